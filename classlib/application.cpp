@@ -1,0 +1,207 @@
+#include "classlib/application.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWidget>
+
+#include "classlib/control.h"
+#include "classlib/forms.h"
+#include "engine/errors.h"
+
+namespace gestavo {
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+int display_pixels_per_inch() { return Screen ? Screen->PixelsPerInch() : 96; }
+
+namespace {
+
+constexpr int kMaxMessageLength = 255;
+constexpr int kMaxCaptionLength = 63;
+constexpr int kMaxClassNameLength = 31;
+
+// While Qt starts, a fatal message means that no display could be opened:
+// the task cannot start. That ends the process with exit code 255 and one
+// line, instead of Qt's abort and core dump.
+bool g_starting = false;
+QtMessageHandler g_previous_handler = nullptr;
+
+void startup_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg && g_starting) {
+        std::fputs("gestavo: cannot start: no display could be opened\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(255);
+    }
+    // The platform's own complaints on the way there are that one line's
+    // detail; everything else goes on as usual.
+    if (g_starting && context.category && std::string_view(context.category).starts_with("qt.qpa")) return;
+    if (g_previous_handler) g_previous_handler(type, context, message);
+}
+
+
+QByteArray program_path_bytes() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    return QByteArray(buffer, static_cast<qsizetype>(n));
+}
+
+QString base_name(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+}  // namespace
+
+ErrorInfo ErrorInfo::current() noexcept {
+    ErrorInfo info;
+    try {
+        try {
+            throw;
+        } catch (const Exception& e) {
+            info.class_name = e.class_name();
+            info.message = e.message();
+            const std::string file = e.where().file_name();
+            info.location = file.substr(file.find_last_of('/') + 1) + ":" + std::to_string(e.where().line());
+        } catch (const std::bad_alloc&) {
+            info.class_name = "EOutOfMemory";
+            info.message = "Out of memory";
+        } catch (const std::exception& e) {
+            info.class_name = "Exception";
+            info.message = e.what();
+        } catch (...) {
+            info.class_name = "Exception";
+            info.message = "Unknown error";
+        }
+    } catch (...) {
+        // Describing the error itself ran out of memory.
+        info = ErrorInfo{};
+    }
+    return info;
+}
+
+TScreen::TScreen() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        width_ = screen->geometry().width();
+        height_ = screen->geometry().height();
+        pixels_per_inch_ = qRound(screen->logicalDotsPerInchY());
+    }
+}
+
+QString TApplication::TitleFromPath(const QByteArray& path) {
+    QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    if (const qsizetype dot = name.indexOf('.'); dot >= 0) name.truncate(dot);
+    // Bytes that are not valid in the locale's encoding become U+FFFD.
+    QString title = QString::fromLocal8Bit(name);
+    if (title.size() > 1) title = title.left(1) + title.mid(1).toLower();
+    return title;
+}
+
+TApplication::TApplication(int& argc, char** argv) {
+    g_starting = true;
+    g_previous_handler = qInstallMessageHandler(startup_message_handler);
+    qt_ = std::make_unique<QApplication>(argc, argv);
+    if (!QGuiApplication::primaryScreen()) {
+        std::fputs("gestavo: cannot start: no display could be opened\n", stderr);
+        std::_Exit(255);
+    }
+    g_starting = false;
+    qInstallMessageHandler(g_previous_handler);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    Application = this;
+    Screen = new TScreen();
+    const QByteArray path = program_path_bytes();
+    module_name_ = base_name(QString::fromLocal8Bit(path));
+    title_ = TitleFromPath(path);
+    handle_ = std::make_unique<QWidget>();
+    handle_->setWindowTitle(title_);
+    icon_.addFile(QStringLiteral(":/gestavo/MAINICON.png"));
+    icon_.addFile(QStringLiteral(":/gestavo/MAINICON-48.png"));
+    icon_.addFile(QStringLiteral(":/gestavo/MAINICON.svg"));
+    QApplication::setWindowIcon(icon_);
+}
+
+TApplication::~TApplication() {
+    forms_.clear();
+    handle_.reset();
+    delete Screen;
+    Screen = nullptr;
+    Application = nullptr;
+    qt_.reset();
+}
+
+void TApplication::AdoptForm(TForm* form) {
+    forms_.emplace_back(form);
+    if (!main_form_) main_form_ = form;
+}
+
+int TApplication::Run() {
+    if (main_form_) main_form_->Show();
+    return QApplication::exec();
+}
+
+void TApplication::Terminate() { QCoreApplication::exit(0); }
+
+void TApplication::SetCapture(TControl* control) {
+    if (capture_ && capture_ != control) capture_->CancelMode();
+    capture_ = control;
+}
+
+void TApplication::ReleaseCapture(TControl* control) {
+    if (!control || capture_ == control) capture_ = nullptr;
+}
+
+void TApplication::ShowException(const ErrorInfo& error) {
+    // Whatever holds the mouse capture lets it go first, so that no repeat
+    // timer runs on behind the box.
+    if (TControl* holder = capture_) {
+        capture_ = nullptr;
+        holder->CancelMode();
+    }
+    if (OnException) {
+        OnException(error);
+        return;
+    }
+    QString text = QString::fromStdString(error.message).left(kMaxMessageLength);
+    text += u'.';
+    QWidget* active = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, title_.left(kMaxCaptionLength), text, QMessageBox::Ok, handle_.get());
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.exec();
+    if (active) {
+        active->activateWindow();
+        active->raise();
+    }
+}
+
+QString TApplication::FatalText(const ErrorInfo& error, const QString& module_name) {
+    QString message = QString::fromStdString(error.message);
+    const QString period = message.endsWith(u'.') ? QString() : QStringLiteral(".");
+    const QString location = error.location.empty() ? QStringLiteral("?") : QString::fromStdString(error.location);
+    return QStringLiteral("Exception ") + QString::fromStdString(error.class_name).left(kMaxClassNameLength) +
+           QStringLiteral(" in\nmodule ") + module_name + QStringLiteral(" at ") + location +
+           QStringLiteral(".\n") + message + period + QStringLiteral("\n");
+}
+
+void TApplication::ShowFatal(const ErrorInfo& error) {
+    const QString text = FatalText(error, module_name_);
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setObjectName(QStringLiteral("FatalBox"));
+    box.exec();
+}
+
+}  // namespace gestavo

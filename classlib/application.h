@@ -1,0 +1,140 @@
+// The application object, the screen object and the guard at every entry
+// from Qt into our code.
+//
+// Qt is built without exceptions, so no exception may unwind through one of
+// its frames. Every place where Qt calls us (an event override, a slot, a
+// timer) runs its work through deliver(): an error is caught there and shown
+// in the error box, the handlers that raised it are abandoned, and the
+// program goes on with the next message.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+namespace gestavo {
+
+class TControl;
+class TForm;
+
+// What an error box or a fatal report says about one error.
+struct ErrorInfo {
+    std::string class_name;
+    std::string message;
+    std::string location;  // "file:line", or empty when unknown
+
+    // Describes the exception being handled; never throws.
+    static ErrorInfo current() noexcept;
+};
+
+class TScreen {
+public:
+    TScreen();
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int PixelsPerInch() const { return pixels_per_inch_; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    int pixels_per_inch_ = 96;
+};
+
+class TApplication {
+public:
+    // Starts Qt. When no display can be opened, prints one line to standard
+    // error and ends the process with exit code 255.
+    TApplication(int& argc, char** argv);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // The title derived from the program file's name: what follows the last
+    // "/", cut at its first ".", every character after the first in lower
+    // case.
+    const QString& Title() const { return title_; }
+    static QString TitleFromPath(const QByteArray& path);
+    const QIcon& Icon() const { return icon_; }
+    // The hidden window that owns every error box.
+    QWidget* Handle() const { return handle_.get(); }
+    // The file name, without directory, of the program file.
+    const QString& ModuleName() const { return module_name_; }
+
+    TForm* MainForm() const { return main_form_; }
+
+    // Creates a form: allocates it, points `ref` at it, reads its stored
+    // definition and runs its creation handler. When building fails the
+    // form is discarded, `ref` is set back to empty and the error goes on.
+    template <class Form>
+    void CreateForm(Form*& ref) {
+        std::unique_ptr<Form> form(new Form());
+        ref = form.get();
+        try {
+            form->Load();
+        } catch (...) {
+            ref = nullptr;
+            throw;
+        }
+        AdoptForm(form.release());
+    }
+
+    // Shows the main form and runs the message loop until it closes;
+    // gives the loop's exit code.
+    int Run();
+    void Terminate();
+
+    // The error box of a handler.
+    void ShowException(const ErrorInfo& error);
+    // Replaces the error box, for tests that record errors instead.
+    std::function<void(const ErrorInfo&)> OnException;
+
+    // The fatal report: the "Application Error" box and standard error.
+    void ShowFatal(const ErrorInfo& error);
+    static QString FatalText(const ErrorInfo& error, const QString& module_name);
+
+    // The control that holds the mouse capture, if any: it is sent cancel
+    // mode before an error box appears.
+    void SetCapture(TControl* control);
+    void ReleaseCapture(TControl* control);
+    TControl* Capture() const { return capture_; }
+
+private:
+    void AdoptForm(TForm* form);
+
+    std::unique_ptr<QApplication> qt_;
+    QString title_;
+    QString module_name_;
+    QIcon icon_;
+    std::unique_ptr<QWidget> handle_;
+    TForm* main_form_ = nullptr;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TControl* capture_ = nullptr;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+
+// Runs one entry from Qt into our code; an error ends it in the error box.
+template <class F>
+void deliver(F&& work) noexcept {
+    std::optional<ErrorInfo> error;
+    try {
+        work();
+    } catch (...) {
+        error = ErrorInfo::current();
+    }
+    if (error) {
+        if (Application) Application->ShowException(*error);
+    }
+}
+
+}  // namespace gestavo

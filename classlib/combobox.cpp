@@ -1,0 +1,146 @@
+#include "classlib/combobox.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "classlib/application.h"
+#include "classlib/errors.h"
+
+namespace gestavo {
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
+    setFocusPolicy(Qt::NoFocus);
+    setMaxVisibleItems(8);
+    setInsertPolicy(QComboBox::NoInsert);
+    // A pick from the open list, or Enter on a text that names an entry.
+    connect(this, &QComboBox::activated, this, [this](int) { deliver([this] { Change(); }); });
+    SetStyle(TComboBoxStyle::csDropDown);
+}
+
+void TComboBox::SetStyle(TComboBoxStyle style) {
+    style_ = style;
+    const bool editable = style == TComboBoxStyle::csDropDown;
+    if (editable == isEditable() && (editable == (lineEdit() != nullptr))) return;
+    setEditable(editable);
+    if (editable) ConnectEditor();
+}
+
+void TComboBox::ConnectEditor() {
+    QLineEdit* editor = lineEdit();
+    // No completion: every key typed is one edit and one change.
+    setCompleter(nullptr);
+    connect(editor, &QLineEdit::textEdited, this, [this](const QString&) { deliver([this] { Change(); }); });
+}
+
+void TComboBox::SetItemIndex(int index) {
+    if (index < -1 || index >= count()) index = -1;
+    setCurrentIndex(index);
+}
+
+void TComboBox::SetText(const std::string& text) {
+    const QString t = QString::fromStdString(text);
+    if (isEditable()) {
+        setEditText(t);
+    } else {
+        setCurrentIndex(findText(t));
+    }
+}
+
+void TComboBox::Change() {
+    if (!Loading() && OnChange) OnChange(this);
+}
+
+void TComboBox::PickByKey(int index) {
+    if (index < 0 || index >= count() || index == currentIndex()) return;
+    setCurrentIndex(index);
+    if (isEditable()) lineEdit()->selectAll();
+    Change();
+}
+
+void TComboBox::keyPressEvent(QKeyEvent* event) {
+    // The closed list moves its selection with the keys itself, so that a
+    // key that moves it raises exactly one change and one that cannot move
+    // it raises none.
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    const int index = currentIndex();
+    const int last = count() - 1;
+    int target = -2;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        if (!alt) target = index < 0 ? 0 : std::max(0, index - 1);
+        break;
+    case Qt::Key_Down:
+        if (!alt) target = index < 0 ? 0 : std::min(last, index + 1);
+        break;
+    case Qt::Key_PageUp:
+        target = index < 0 ? 0 : std::max(0, index - (maxVisibleItems() - 1));
+        break;
+    case Qt::Key_PageDown:
+        target = index < 0 ? 0 : std::min(last, index + (maxVisibleItems() - 1));
+        break;
+    case Qt::Key_Home:
+        if (!isEditable()) target = 0;
+        break;
+    case Qt::Key_End:
+        if (!isEditable()) target = last;
+        break;
+    default:
+        if (!isEditable() && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+            // Typing a letter picks the next entry that begins with it.
+            const QString key = event->text().left(1);
+            for (int step = 1; step <= count(); ++step) {
+                const int i = (index + step + count()) % count();
+                if (itemText(i).startsWith(key, Qt::CaseInsensitive)) {
+                    target = i;
+                    break;
+                }
+            }
+            if (target == -2) target = index;
+        }
+        break;
+    }
+    if (target != -2) {
+        event->accept();
+        deliver([&] { PickByKey(target); });
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void TComboBox::wheelEvent(QWheelEvent* event) {
+    // The wheel does not pick entries: scrolling past a field must not
+    // change the date.
+    event->ignore();
+}
+
+void TComboBox::SetProperty(const std::string& name, const DefValue& value) {
+    if (name == "Style") {
+        const std::string s = as_ident(value, name);
+        if (s == "csDropDown") SetStyle(TComboBoxStyle::csDropDown);
+        else if (s == "csDropDownList") SetStyle(TComboBoxStyle::csDropDownList);
+        else throw EReadError("Unknown combo box style " + s);
+    } else if (name == "Items") {
+        const QString text = currentText();
+        clear();
+        for (const std::string& item : as_string_list(value, name)) addItem(QString::fromStdString(item));
+        setCurrentIndex(-1);
+        if (isEditable()) setEditText(text);
+    } else if (name == "Text") {
+        SetText(as_string(value, name));
+    } else if (name == "ItemIndex") {
+        SetItemIndex(as_int(value, name));
+    } else if (name == "ItemHeight") {
+        item_height_ = as_int(value, name);
+    } else {
+        TControl::SetProperty(name, value);
+    }
+}
+
+bool TComboBox::SetEvent(const std::string& name, TNotifyEvent handler) {
+    if (name != "OnChange") return false;
+    OnChange = std::move(handler);
+    return true;
+}
+
+}  // namespace gestavo

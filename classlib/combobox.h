@@ -1,0 +1,51 @@
+// A drop-down list, with an edit field (csDropDown) or without
+// (csDropDownList).
+//
+// OnChange is raised once for every pick by mouse or keyboard, also when
+// the same entry is picked again, after the field shows it; and, with an
+// edit field, once for every edit of its text. Setting the selected index
+// from the program raises nothing.
+#pragma once
+
+#include <QComboBox>
+
+#include "classlib/control.h"
+
+namespace gestavo {
+
+enum class TComboBoxStyle { csDropDown, csDropDownList };
+
+class TComboBox : public QComboBox, public TControl {
+public:
+    explicit TComboBox(QWidget* parent);
+    const char* ClassName() const override { return "TComboBox"; }
+
+    TComboBoxStyle Style() const { return style_; }
+    void SetStyle(TComboBoxStyle style);
+
+    // -1 when no entry is selected.
+    int ItemIndex() const { return currentIndex(); }
+    void SetItemIndex(int index);
+
+    std::string Text() const { return currentText().toStdString(); }
+    void SetText(const std::string& text);
+
+    TNotifyEvent OnChange;
+
+    void SetProperty(const std::string& name, const DefValue& value) override;
+    bool SetEvent(const std::string& name, TNotifyEvent handler) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void Change();
+    void PickByKey(int index);
+    void ConnectEditor();
+
+    TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
+    int item_height_ = 16;
+};
+
+}  // namespace gestavo

@@ -1,0 +1,129 @@
+#include "classlib/control.h"
+
+#include <QPalette>
+
+#include "classlib/errors.h"
+#include "classlib/numtext.h"
+
+namespace gestavo {
+
+QFont TFont::to_qfont() const {
+    QFont f(QString::fromStdString(name));
+    // Qt takes the size as the em height in pixels, which is what a
+    // negative height means here; a positive height includes the internal
+    // leading, which Qt cannot take directly, so it counts as an em height.
+    f.setPixelSize(std::max(1, height < 0 ? -height : height));
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    return f;
+}
+
+std::int32_t TFont::size(int pixels_per_inch) const {
+    return -mul_div(height, 72, pixels_per_inch);
+}
+
+void TFont::set_size(std::int32_t points, int pixels_per_inch) {
+    height = -mul_div(points, pixels_per_inch, 72);
+}
+
+void apply_font(QWidget* widget, const TFont& font) {
+    widget->setFont(font.to_qfont());
+    QPalette palette = widget->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, font.color);
+    widget->setPalette(palette);
+}
+
+QColor color_from_name(const std::string& name, const std::string& property) {
+    static const std::pair<const char*, QColor> kColors[] = {
+        {"clBlack", QColor(0, 0, 0)},       {"clMaroon", QColor(128, 0, 0)},
+        {"clGreen", QColor(0, 128, 0)},     {"clOlive", QColor(128, 128, 0)},
+        {"clNavy", QColor(0, 0, 128)},      {"clPurple", QColor(128, 0, 128)},
+        {"clTeal", QColor(0, 128, 128)},    {"clGray", QColor(128, 128, 128)},
+        {"clSilver", QColor(192, 192, 192)}, {"clRed", QColor(255, 0, 0)},
+        {"clLime", QColor(0, 255, 0)},      {"clYellow", QColor(255, 255, 0)},
+        {"clBlue", QColor(0, 0, 255)},      {"clFuchsia", QColor(255, 0, 255)},
+        {"clAqua", QColor(0, 255, 255)},    {"clWhite", QColor(255, 255, 255)},
+    };
+    for (const auto& [n, c] : kColors)
+        if (name == n) return c;
+    if (name == "clWindowText") return QPalette().color(QPalette::WindowText);
+    throw EReadError("Unknown colour " + name + " for property " + property);
+}
+
+void TControl::SetName(const std::string& name) {
+    name_ = name;
+    self_->setObjectName(QString::fromStdString(name));
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    self_->setGeometry(left, top, std::max(0, width), std::max(0, height));
+}
+
+void TControl::SetFont(const TFont& font) {
+    font_ = font;
+    parent_font_ = false;
+    apply_font(self_, font_);
+    FontChanged();
+}
+
+void TControl::EndLoad() {
+    loading_ = false;
+    Loaded();
+}
+
+void TControl::UnknownProperty(const std::string& name) const {
+    throw EReadError("Class " + std::string(ClassName()) + " has no property " + name);
+}
+
+void TControl::SetProperty(const std::string& name, const DefValue& value) {
+    if (name == "Left") SetBounds(as_int(value, name), Top(), Width(), Height());
+    else if (name == "Top") SetBounds(Left(), as_int(value, name), Width(), Height());
+    else if (name == "Width") SetBounds(Left(), Top(), as_int(value, name), Height());
+    else if (name == "Height") SetBounds(Left(), Top(), Width(), as_int(value, name));
+    else if (name == "TabOrder") SetTabOrder(as_int(value, name));
+    else if (name == "Visible") self_->setVisible(as_bool(value, name));
+    else if (name == "ParentFont") {
+        if (as_bool(value, name)) {
+            parent_font_ = true;
+            self_->setFont(QFont());
+            self_->setPalette(QPalette());
+        }
+    } else if (name.starts_with("Font.")) {
+        TFont font = font_;
+        const std::string part = name.substr(5);
+        if (part == "Name") font.name = as_string(value, name);
+        else if (part == "Height") font.height = as_int(value, name);
+        else if (part == "Color") font.color = color_from_name(as_ident(value, name), name);
+        else if (part == "Style") {
+            font.bold = font.italic = font.underline = false;
+            for (const std::string& style : as_ident_set(value, name)) {
+                if (style == "fsBold") font.bold = true;
+                else if (style == "fsItalic") font.italic = true;
+                else if (style == "fsUnderline") font.underline = true;
+                else throw EReadError("Unknown font style " + style);
+            }
+        } else UnknownProperty(name);
+        SetFont(font);
+    } else UnknownProperty(name);
+}
+
+bool TControl::SetEvent(const std::string&, TNotifyEvent) { return false; }
+
+void TControl::ChangeScale(int numerator, int denominator) {
+    const int left = mul_div(Left(), numerator, denominator);
+    const int top = mul_div(Top(), numerator, denominator);
+    const int right = mul_div(Left() + Width(), numerator, denominator);
+    const int bottom = mul_div(Top() + Height(), numerator, denominator);
+    SetBounds(left, top, right - left, bottom - top);
+    if (!parent_font_) {
+        // Point sizes are scaled, as a font of its own is kept in points.
+        TFont font = font_;
+        const int ppi = display_pixels_per_inch();
+        font.set_size(mul_div(font.size(ppi), numerator, denominator), ppi);
+        SetFont(font);
+    }
+}
+
+}  // namespace gestavo

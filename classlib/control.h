@@ -1,0 +1,112 @@
+// The base of every component: a name, bounds relative to the parent, a
+// tab order, a font of its own or the parent's, and the properties and
+// events a stored window definition can set.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+
+#include "classlib/defvalue.h"
+
+namespace gestavo {
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// A font as a definition gives it: a face, a height in pixels (negative:
+// the character height without internal leading), a colour and styles.
+struct TFont {
+    std::string name = "Arial";
+    std::int32_t height = -13;
+    QColor color = Qt::black;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+
+    QFont to_qfont() const;
+    // The size in whole points at the given pixels per inch, and back.
+    std::int32_t size(int pixels_per_inch) const;
+    void set_size(std::int32_t points, int pixels_per_inch);
+};
+
+class TControl : public TObject {
+public:
+    explicit TControl(QWidget* self) : self_(self) {}
+    ~TControl() override = default;
+
+    QWidget* widget() const { return self_; }
+    virtual const char* ClassName() const = 0;
+
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& name);
+
+    int Left() const { return self_->x(); }
+    int Top() const { return self_->y(); }
+    int Width() const { return self_->width(); }
+    int Height() const { return self_->height(); }
+    virtual void SetBounds(int left, int top, int width, int height);
+
+    // -1 when the control takes no keyboard focus.
+    int TabOrder() const { return tab_order_; }
+    void SetTabOrder(int order) { tab_order_ = order; }
+
+    bool ParentFont() const { return parent_font_; }
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& font);
+
+    // While a definition is read, no change event is raised.
+    bool Loading() const { return loading_; }
+    void BeginLoad() { loading_ = true; }
+    void EndLoad();
+
+    // Sets one property of a stored definition; throws EReadError for a
+    // property this class does not have.
+    virtual void SetProperty(const std::string& name, const DefValue& value);
+    // Binds one event entry; false when this class has no such event.
+    virtual bool SetEvent(const std::string& name, TNotifyEvent handler);
+
+    // Scales edges (and an own font) by numerator / denominator.
+    virtual void ChangeScale(int numerator, int denominator);
+
+    // Whether a tab order makes this control a keyboard stop; containers
+    // and captions never are.
+    virtual bool TakesFocus() const { return true; }
+
+    // Stops whatever the mouse capture started (repeat timers, dragging).
+    virtual void CancelMode() {}
+
+protected:
+    virtual void Loaded() {}
+    virtual void FontChanged() {}
+    [[noreturn]] void UnknownProperty(const std::string& name) const;
+
+private:
+    QWidget* self_;
+    std::string name_;
+    int tab_order_ = -1;
+    bool parent_font_ = true;
+    bool loading_ = false;
+    TFont font_;
+};
+
+// Applies TFont's face, size and colour to a widget.
+void apply_font(QWidget* widget, const TFont& font);
+
+// The display's logical pixels per inch, as the screen object read it
+// (96 until one exists).
+int display_pixels_per_inch();
+
+// A colour name of a definition (clBlack, clWindow, ...); throws EReadError.
+QColor color_from_name(const std::string& name, const std::string& property);
+
+}  // namespace gestavo

@@ -1,0 +1,30 @@
+// Values of a stored window definition, as the reader hands them to the
+// controls' property setters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gestavo {
+
+struct DefValue {
+    enum class Kind { Integer, String, Ident, List };
+    Kind kind = Kind::Integer;
+    std::int64_t integer = 0;
+    std::string text;              // String: the text; Ident: the name
+    std::vector<DefValue> items;   // List
+    int line = 0;                  // where it stands in the definition
+
+    const char* kind_name() const;
+};
+
+// Checked conversions; each throws EReadError naming the property.
+std::int32_t as_int(const DefValue& v, const std::string& property);
+std::string as_string(const DefValue& v, const std::string& property);
+std::string as_ident(const DefValue& v, const std::string& property);
+bool as_bool(const DefValue& v, const std::string& property);
+std::vector<std::string> as_string_list(const DefValue& v, const std::string& property);
+std::vector<std::string> as_ident_set(const DefValue& v, const std::string& property);
+
+}  // namespace gestavo

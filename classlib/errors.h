@@ -1,0 +1,29 @@
+// Errors of the class library: reading a stored window definition.
+#pragma once
+
+#include "engine/errors.h"
+
+namespace gestavo {
+
+// A stored resource is missing.
+class EResNotFound : public Exception {
+public:
+    explicit EResNotFound(std::string message, std::source_location where = std::source_location::current())
+        : Exception("EResNotFound", std::move(message), where) {}
+};
+
+// A stored window definition is malformed or names something unknown.
+class EReadError : public Exception {
+public:
+    explicit EReadError(std::string message, std::source_location where = std::source_location::current())
+        : Exception("EReadError", std::move(message), where) {}
+};
+
+// A stored window definition names a class that is not registered.
+class EClassNotFound : public Exception {
+public:
+    explicit EClassNotFound(std::string message, std::source_location where = std::source_location::current())
+        : Exception("EClassNotFound", std::move(message), where) {}
+};
+
+}  // namespace gestavo

@@ -1,0 +1,266 @@
+#include "classlib/forms.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
+
+#include "classlib/application.h"
+#include "classlib/calendar.h"
+#include "classlib/combobox.h"
+#include "classlib/errors.h"
+#include "classlib/numtext.h"
+#include "classlib/spinedit.h"
+#include "classlib/stdctrls.h"
+
+namespace gestavo {
+
+TControl* create_control(const std::string& class_name, QWidget* parent) {
+    if (class_name == "TCalendar") return new TCalendar(parent);
+    if (class_name == "TSpinEdit") return new TSpinEdit(parent);
+    if (class_name == "TComboBox") return new TComboBox(parent);
+    if (class_name == "TEdit") return new TEdit(parent);
+    if (class_name == "TMemo") return new TMemo(parent);
+    if (class_name == "TLabel") return new TLabel(parent);
+    if (class_name == "TGroupBox") return new TGroupBox(parent);
+    if (class_name == "TBevel") return new TBevel(parent);
+    return nullptr;
+}
+
+namespace {
+bool holds_controls(const TControl* control) {
+    return dynamic_cast<const TForm*>(control) || dynamic_cast<const TGroupBox*>(control);
+}
+}  // namespace
+
+TForm::TForm() : QWidget(nullptr), TControl(this) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Alt+F4 closes the window also where no window manager does it.
+    auto* close_key = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    close_key->setContext(Qt::WindowShortcut);
+    QObject::connect(close_key, &QShortcut::activated, this, [this] { deliver([this] { close(); }); });
+    // The defaults of a window before its definition is read.
+    TFont font;
+    font.name = "Arial";
+    font.height = -13;
+    SetFont(font);
+}
+
+TForm::~TForm() {
+    if (Application) Application->ReleaseCapture(nullptr);
+}
+
+void TForm::Load() {
+    std::string class_name = ClassName();
+    for (char& c : class_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    QFile resource(QStringLiteral(":/gestavo/") + QString::fromStdString(class_name));
+    if (!resource.open(QIODevice::ReadOnly)) throw EResNotFound("Resource " + class_name + " not found");
+    const QByteArray text = resource.readAll();
+    LoadFromText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+void TForm::LoadFromText(std::string_view text) {
+    const std::unique_ptr<DefNode> root = parse_definition(text);
+    ReadDefinition(*root);
+    ScaleToDisplay();
+    BuildTabChain();
+    ApplyFrame();
+    deliver([this] {
+        if (OnCreate) OnCreate(this);
+    });
+}
+
+void TForm::ReadDefinition(const DefNode& root) {
+    if (root.class_name != ClassName())
+        throw EReadError("The window definition is of class " + root.class_name + ", not " + ClassName());
+    SetName(root.name);
+    BeginLoad();
+    ReadProperties(this, root);
+    // Every field of the form must have found its control.
+    for (const auto& [name, assign] : fields_) {
+        if (!FindComponent(name)) throw EReadError("The window definition has no control " + name);
+    }
+    for (TControl* control : components_) control->EndLoad();
+    EndLoad();
+}
+
+void TForm::ReadProperties(TControl* control, const DefNode& node) {
+    for (const DefNode::Entry& entry : node.entries) {
+        if (entry.child) {
+            ReadControl(*entry.child, control);
+            continue;
+        }
+        const DefProperty& property = *entry.property;
+        const bool is_event = property.name.size() > 2 && property.name.starts_with("On") &&
+                              std::isupper(static_cast<unsigned char>(property.name[2]));
+        if (is_event) {
+            const std::string method = as_ident(property.value, property.name);
+            const auto found = methods_.find(method);
+            if (found == methods_.end())
+                throw EReadError("Line " + std::to_string(property.value.line) + ": " + ClassName() +
+                                 " has no handler " + method);
+            if (!control->SetEvent(property.name, found->second))
+                throw EReadError("Class " + std::string(control->ClassName()) + " has no event " + property.name);
+            continue;
+        }
+        try {
+            control->SetProperty(property.name, property.value);
+        } catch (const EReadError& e) {
+            throw EReadError("Line " + std::to_string(property.value.line) + ", " + node.name + ": " + e.message());
+        }
+    }
+}
+
+void TForm::ReadControl(const DefNode& node, TControl* parent) {
+    if (!holds_controls(parent))
+        throw EReadError("Line " + std::to_string(node.line) + ": " + parent->Name() + " cannot hold controls");
+    if (node.name == Name() || FindComponent(node.name))
+        throw EReadError("Line " + std::to_string(node.line) + ": a control named " + node.name + " already exists");
+    TControl* control = create_control(node.class_name, parent->widget());
+    if (!control) throw EClassNotFound("Class " + node.class_name + " not found");
+    control->BeginLoad();
+    control->SetName(node.name);
+    components_.push_back(control);
+    if (const auto field = fields_.find(node.name); field != fields_.end() && !field->second(control))
+        throw EReadError("Line " + std::to_string(node.line) + ": " + node.name + " is not of class " + node.class_name);
+    ReadProperties(control, node);
+}
+
+TControl* TForm::FindComponent(const std::string& name) const {
+    for (TControl* control : components_)
+        if (control->Name() == name) return control;
+    return nullptr;
+}
+
+void TForm::SetProperty(const std::string& name, const DefValue& value) {
+    if (name == "Caption") setWindowTitle(QString::fromStdString(as_string(value, name)));
+    else if (name == "ClientWidth") SetClientSize(as_int(value, name), client_height_);
+    else if (name == "ClientHeight") SetClientSize(client_width_, as_int(value, name));
+    else if (name == "Left") move(as_int(value, name), y());
+    else if (name == "Top") move(x(), as_int(value, name));
+    else if (name == "PixelsPerInch") pixels_per_inch_ = std::max(1, as_int(value, name));
+    else if (name == "TextHeight") text_height_ = as_int(value, name);
+    else if (name == "Position") {
+        const std::string p = as_ident(value, name);
+        if (p == "poScreenCenter") position_ = TPosition::poScreenCenter;
+        else if (p == "poDesigned") position_ = TPosition::poDesigned;
+        else throw EReadError("Unknown position " + p);
+    } else if (name == "BorderStyle") {
+        const std::string b = as_ident(value, name);
+        if (b == "bsSingle") border_style_ = TBorderStyle::bsSingle;
+        else if (b == "bsSizeable") border_style_ = TBorderStyle::bsSizeable;
+        else throw EReadError("Unknown border style " + b);
+    } else if (name == "BorderIcons") {
+        system_menu_ = minimize_box_ = maximize_box_ = false;
+        for (const std::string& icon : as_ident_set(value, name)) {
+            if (icon == "biSystemMenu") system_menu_ = true;
+            else if (icon == "biMinimize") minimize_box_ = true;
+            else if (icon == "biMaximize") maximize_box_ = true;
+            else throw EReadError("Unknown border icon " + icon);
+        }
+    } else if (name == "Width" || name == "Height" || name == "TabOrder" || name == "Visible") {
+        UnknownProperty(name);
+    } else TControl::SetProperty(name, value);
+}
+
+bool TForm::SetEvent(const std::string& name, TNotifyEvent handler) {
+    if (name == "OnCreate") OnCreate = std::move(handler);
+    else if (name == "OnShow") OnShow = std::move(handler);
+    else return false;
+    return true;
+}
+
+void TForm::SetClientSize(int width, int height) {
+    client_width_ = std::max(0, width);
+    client_height_ = std::max(0, height);
+    resize(client_width_, client_height_);
+}
+
+int TForm::MeasureTextHeight() const {
+    return QFontMetrics(Font().to_qfont()).height();
+}
+
+void TForm::ScaleToDisplay() {
+    // The definition's font is for its pixels per inch; the display's may
+    // differ.
+    const int ppi = display_pixels_per_inch();
+    if (pixels_per_inch_ != ppi) {
+        TFont font = Font();
+        font.height = mul_div(font.height, ppi, pixels_per_inch_);
+        SetFont(font);
+    }
+    // Then the layout follows the text height of the font as this display
+    // draws it.
+    if (text_height_ <= 0) return;
+    const int measured = MeasureTextHeight();
+    if (measured == text_height_) return;
+    for (TControl* control : components_) control->ChangeScale(measured, text_height_);
+    SetClientSize(mul_div(client_width_, measured, text_height_), mul_div(client_height_, measured, text_height_));
+}
+
+void TForm::BuildTabChain() {
+    // Qt keeps one focus chain for the whole window: walk the controls
+    // depth first, each parent's children by their tab order.
+    std::vector<TControl*> chain;
+    std::function<void(QWidget*)> walk = [&](QWidget* parent) {
+        std::vector<TControl*> children;
+        for (TControl* control : components_)
+            if (control->widget()->parentWidget() == parent && control->TabOrder() >= 0) children.push_back(control);
+        std::stable_sort(children.begin(), children.end(),
+                         [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+        for (TControl* control : children) {
+            if (control->TakesFocus()) chain.push_back(control);
+            walk(control->widget());
+        }
+    };
+    walk(this);
+    for (TControl* control : chain) control->widget()->setFocusPolicy(Qt::StrongFocus);
+    for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1]->widget(), chain[i]->widget());
+}
+
+void TForm::ApplyFrame() {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (system_menu_) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (minimize_box_) flags |= Qt::WindowMinimizeButtonHint;
+    if (maximize_box_ && border_style_ == TBorderStyle::bsSizeable) flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+    if (border_style_ == TBorderStyle::bsSingle) setFixedSize(client_width_, client_height_);
+    else resize(client_width_, client_height_);
+}
+
+void TForm::CenterOnScreen() {
+    // The window's outer size, frame and title bar included, as far as the
+    // window system has told it.
+    const QRect frame = frameGeometry();
+    const int left = std::max(0, (Screen->Width() - frame.width()) / 2);
+    const int top = std::max(0, (Screen->Height() - frame.height()) / 2);
+    move(left, top);
+}
+
+void TForm::Show() {
+    if (!shown_) {
+        shown_ = true;
+        deliver([this] {
+            if (OnShow) OnShow(this);
+        });
+        if (position_ == TPosition::poScreenCenter) {
+            CenterOnScreen();
+            position_ = TPosition::poDesigned;
+        }
+    }
+    showNormal();
+    if (Application) setWindowIconText(Application->Title());
+    raise();
+    activateWindow();
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    // Closing asks for nothing and saves nothing; closing the main window
+    // ends the program.
+    event->accept();
+    if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+}  // namespace gestavo

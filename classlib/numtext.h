@@ -1,0 +1,25 @@
+// Text-to-number reading of the spin fields. Qt-free so that it can be
+// tested and fuzzed on its own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gestavo {
+
+// Reads a signed 32-bit integer: blanks (spaces, tabs) first, then an
+// optional "+" or "-", then decimal digits or "$" and hexadecimal digits,
+// and nothing after them. Gives nothing for any other text and for a number
+// outside the 32-bit range.
+std::optional<std::int32_t> parse_integer(std::string_view text) noexcept;
+
+// Plain decimal text: "-" for negatives, no leading zeros.
+std::string format_integer(std::int32_t value);
+
+// Multiplies by numerator / denominator with a 64-bit product, rounding
+// half away from zero, as layouts are scaled.
+std::int32_t mul_div(std::int32_t value, std::int32_t numerator, std::int32_t denominator) noexcept;
+
+}  // namespace gestavo

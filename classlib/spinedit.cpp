@@ -1,0 +1,265 @@
+#include "classlib/spinedit.h"
+
+#include <limits>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+#include "classlib/application.h"
+#include "classlib/numtext.h"
+
+namespace gestavo {
+
+namespace {
+
+// The arrow images: 9 x 6 black triangles, with a twice-as-large twin for
+// displays of device pixel ratio 2 and above.
+QPixmap arrow_image(bool up, qreal ratio) {
+    const char* name = up ? ":/gestavo/SPINUP" : ":/gestavo/SPINDOWN";
+    QPixmap image;
+    if (ratio > 1.0 && image.load(QString::fromLatin1(name) + QStringLiteral("@2x.png"))) {
+        image.setDevicePixelRatio(2.0);
+        return image;
+    }
+    image.load(QString::fromLatin1(name) + QStringLiteral(".png"));
+    return image;
+}
+
+}  // namespace
+
+TSpinButton::TSpinButton(TSpinEdit* field) : QWidget(field), field_(field) {
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    setMouseTracking(false);
+}
+
+QRect TSpinButton::PartRect(Part part) const {
+    const int half = height() / 2;
+    if (part == Part::Up) return QRect(0, 0, width(), half);
+    if (part == Part::Down) return QRect(0, half - 1, width(), height() - (half - 1));
+    return {};
+}
+
+TSpinButton::Part TSpinButton::PartAt(QPoint point) const {
+    if (PartRect(Part::Down).contains(point)) return Part::Down;
+    if (PartRect(Part::Up).contains(point)) return Part::Up;
+    return Part::None;
+}
+
+void TSpinButton::paintEvent(QPaintEvent*) {
+    deliver([this] {
+        QPainter painter(this);
+        const qreal ratio = devicePixelRatioF();
+        if (up_image_.isNull() || up_image_.devicePixelRatio() != (ratio > 1.0 ? 2.0 : 1.0)) {
+            up_image_ = arrow_image(true, ratio);
+            down_image_ = arrow_image(false, ratio);
+        }
+        for (Part part : {Part::Up, Part::Down}) {
+            QStyleOptionButton option;
+            option.initFrom(this);
+            option.rect = PartRect(part);
+            const bool sunken = pressed_ == part && over_;
+            option.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
+            style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
+            const QPixmap& image = part == Part::Up ? up_image_ : down_image_;
+            const QSizeF size = image.deviceIndependentSize();
+            QPointF at = QRectF(option.rect).center() - QPointF(size.width() / 2, size.height() / 2);
+            at = QPointF(std::floor(at.x()), std::floor(at.y()));
+            if (sunken) at += QPointF(1, 1);
+            painter.drawPixmap(at, image);
+        }
+    });
+}
+
+void TSpinButton::Press(QPoint point) {
+    const Part part = PartAt(point);
+    if (part == Part::None) return;
+    // Pressing an arrow moves the keyboard focus into the field.
+    if (field_->focusPolicy() != Qt::NoFocus) field_->setFocus(Qt::MouseFocusReason);
+    pressed_ = part;
+    over_ = true;
+    Application->SetCapture(field_);
+    timer_.start(kFirstRepeatMs, this);
+    update();
+}
+
+void TSpinButton::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton || pressed_ != Part::None) return;
+    deliver([&] { Press(event->position().toPoint()); });
+}
+
+void TSpinButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click presses the arrow again.
+    mousePressEvent(event);
+}
+
+void TSpinButton::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (pressed_ == Part::None) return;
+    const bool over = PartAt(event->position().toPoint()) == pressed_;
+    if (over != over_) {
+        over_ = over;
+        update();
+    }
+}
+
+void TSpinButton::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton || pressed_ == Part::None) return;
+    const bool over = PartAt(event->position().toPoint()) == pressed_;
+    deliver([&] {
+        const Part part = pressed_;
+        CancelMode();
+        if (over) Step(part);
+    });
+}
+
+void TSpinButton::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != timer_.timerId()) return QWidget::timerEvent(event);
+    deliver([this] {
+        timer_.start(kRepeatMs, this);
+        if (over_) Step(pressed_);
+    });
+}
+
+void TSpinButton::Step(Part part) {
+    if (part == Part::Up) field_->StepUp();
+    else if (part == Part::Down) field_->StepDown();
+}
+
+void TSpinButton::CancelMode() {
+    timer_.stop();
+    if (pressed_ != Part::None) {
+        pressed_ = Part::None;
+        over_ = false;
+        if (Application) Application->ReleaseCapture(field_);
+        update();
+    }
+}
+
+TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent), TControl(this), button_(new TSpinButton(this)) {
+    setFocusPolicy(Qt::NoFocus);
+    // The text area ends 2 pixels left of the buttons.
+    setTextMargins(0, 0, TSpinButton::kWidth + 2, 0);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString&) { deliver([this] { Change(); }); });
+    PlaceButton();
+}
+
+std::int32_t TSpinEdit::CheckValue(std::int32_t value) const {
+    if (min_value_ == max_value_) return value;
+    return std::clamp(value, std::min(min_value_, max_value_), std::max(min_value_, max_value_));
+}
+
+std::int32_t TSpinEdit::Value() const {
+    const QByteArray utf8 = text().toUtf8();
+    const auto parsed = parse_integer(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    return CheckValue(parsed ? *parsed : min_value_);
+}
+
+void TSpinEdit::SetValue(std::int32_t value) {
+    const QString text = QString::fromStdString(format_integer(CheckValue(value)));
+    if (text == this->text()) return;
+    setText(text);
+    Change();
+}
+
+void TSpinEdit::StepUp() {
+    const std::int32_t value = Value();
+    // A step past the 32-bit range would wrap to the other end; it stops
+    // at the limit instead.
+    if (value > std::numeric_limits<std::int32_t>::max() - increment_) return;
+    SetValue(value + increment_);
+}
+
+void TSpinEdit::StepDown() {
+    const std::int32_t value = Value();
+    if (value < std::numeric_limits<std::int32_t>::min() + increment_) return;
+    SetValue(value - increment_);
+}
+
+void TSpinEdit::Change() {
+    if (!Loading() && OnChange) OnChange(this);
+}
+
+bool TSpinEdit::AcceptsChar(QChar c) {
+    if (c == u'\r' || c == u'\n') return false;
+    if (c.category() == QChar::Other_Control) return true;
+    if (c >= u'0' && c <= u'9') return true;
+    if (c == u'+' || c == u'-') return true;
+    const QString separator = QLocale::system().decimalPoint();
+    return separator.isEmpty() ? c == u'.' : separator.contains(c);
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && !(event->modifiers() & Qt::AltModifier)) {
+        event->accept();
+        deliver([&] { key == Qt::Key_Up ? StepUp() : StepDown(); });
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        event->accept();
+        QApplication::beep();
+        return;
+    }
+    const QString text = event->text();
+    // Shortcuts (Ctrl+V, Ctrl+Z, ...) carry control characters or no text
+    // and reach the field; printable characters are filtered.
+    if (!text.isEmpty() && !(event->modifiers() & Qt::ControlModifier)) {
+        for (QChar c : text) {
+            if (!AcceptsChar(c)) {
+                event->accept();
+                QApplication::beep();
+                return;
+            }
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TSpinEdit::inputMethodEvent(QInputMethodEvent* event) {
+    for (QChar c : event->commitString()) {
+        if (!AcceptsChar(c)) {
+            QApplication::beep();
+            QInputMethodEvent empty;
+            QLineEdit::inputMethodEvent(&empty);
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::inputMethodEvent(event);
+}
+
+void TSpinEdit::PlaceButton() {
+    button_->setGeometry(width() - TSpinButton::kWidth, 0, TSpinButton::kWidth, height());
+}
+
+void TSpinEdit::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    PlaceButton();
+}
+
+void TSpinEdit::SetBounds(int left, int top, int width, int height) {
+    TControl::SetBounds(left, top, width, height);
+    PlaceButton();
+}
+
+void TSpinEdit::SetProperty(const std::string& name, const DefValue& value) {
+    if (name == "MinValue") min_value_ = as_int(value, name);
+    else if (name == "MaxValue") max_value_ = as_int(value, name);
+    else if (name == "Increment") increment_ = std::max(1, as_int(value, name));
+    else if (name == "Value") SetValue(as_int(value, name));
+    else TControl::SetProperty(name, value);
+}
+
+bool TSpinEdit::SetEvent(const std::string& name, TNotifyEvent handler) {
+    if (name != "OnChange") return false;
+    OnChange = std::move(handler);
+    return true;
+}
+
+}  // namespace gestavo

@@ -1,0 +1,106 @@
+// A number field with a pair of arrow buttons.
+//
+// Value is not stored: every read converts the current text, and every
+// write replaces it. OnChange is raised once for every edit of the text by
+// the user, once for every arrow step, and once for every write of Value
+// that changes the text.
+#pragma once
+
+#include <QBasicTimer>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QWidget>
+
+#include "classlib/control.h"
+
+namespace gestavo {
+
+class TSpinEdit;
+
+// The arrow pair at the right edge of a spin field. A click steps once on
+// release over its arrow; holding steps after 400 ms and then every 100 ms
+// while the pointer stays on the arrow.
+class TSpinButton : public QWidget {
+public:
+    explicit TSpinButton(TSpinEdit* field);
+
+    enum class Part { None, Up, Down };
+    // Which arrow a point of the pair lies on: the upper one is half the
+    // height, the lower one starts one pixel above the middle and wins the
+    // row where they meet.
+    Part PartAt(QPoint point) const;
+    QRect PartRect(Part part) const;
+    Part Pressed() const { return pressed_; }
+    bool Repeating() const { return timer_.isActive(); }
+    void CancelMode();
+
+    static constexpr int kWidth = 15;
+    static constexpr int kFirstRepeatMs = 400;
+    static constexpr int kRepeatMs = 100;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void Press(QPoint point);
+    void Step(Part part);
+
+    TSpinEdit* field_;
+    Part pressed_ = Part::None;
+    bool over_ = false;
+    QBasicTimer timer_;
+    QPixmap up_image_;
+    QPixmap down_image_;
+};
+
+class TSpinEdit : public QLineEdit, public TControl {
+public:
+    explicit TSpinEdit(QWidget* parent);
+    const char* ClassName() const override { return "TSpinEdit"; }
+
+    std::int32_t Value() const;
+    void SetValue(std::int32_t value);
+    std::int32_t MinValue() const { return min_value_; }
+    std::int32_t MaxValue() const { return max_value_; }
+    std::int32_t Increment() const { return increment_; }
+
+    std::string Text() const { return text().toStdString(); }
+
+    // Adds or subtracts Increment, as the arrows and the Up and Down keys do.
+    void StepUp();
+    void StepDown();
+
+    TSpinButton* Button() const { return button_; }
+
+    TNotifyEvent OnChange;
+
+    void SetProperty(const std::string& name, const DefValue& value) override;
+    bool SetEvent(const std::string& name, TNotifyEvent handler) override;
+    void SetBounds(int left, int top, int width, int height) override;
+    void CancelMode() override { button_->CancelMode(); }
+
+    // Whether a typed character may reach the text.
+    static bool AcceptsChar(QChar c);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::int32_t CheckValue(std::int32_t value) const;
+    void Change();
+    void PlaceButton();
+
+    TSpinButton* button_;
+    std::int32_t min_value_ = 0;
+    std::int32_t max_value_ = 0;
+    std::int32_t increment_ = 1;
+};
+
+}  // namespace gestavo

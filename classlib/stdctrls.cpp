@@ -1,0 +1,131 @@
+#include "classlib/stdctrls.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontMetrics>
+
+#include "classlib/errors.h"
+
+namespace gestavo {
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TEdit::SetText(const std::string& text) {
+    setText(QString::fromStdString(text));
+    setCursorPosition(0);
+}
+
+void TEdit::SetProperty(const std::string& name, const DefValue& value) {
+    if (name == "ReadOnly") setReadOnly(as_bool(value, name));
+    else if (name == "AutoSelect") auto_select_ = as_bool(value, name);
+    else if (name == "Text") SetText(as_string(value, name));
+    else TControl::SetProperty(name, value);
+}
+
+void TEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    // QLineEdit selects all on keyboard focus; without AutoSelect the text
+    // stays unselected, the cursor where it was.
+    if (!auto_select_) deselect();
+}
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), TControl(this) {
+    setFocusPolicy(Qt::NoFocus);
+    setTabChangesFocus(true);
+    // Lines wrap at the memo's width and no scroll bar shows, unless the
+    // definition asks for one.
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::SetProperty(const std::string& name, const DefValue& value) {
+    if (name == "ReadOnly") setReadOnly(as_bool(value, name));
+    else if (name == "Lines") {
+        QStringList lines;
+        for (const std::string& line : as_string_list(value, name)) lines << QString::fromStdString(line);
+        setPlainText(lines.join(u'\n'));
+    } else if (name == "ScrollBars") {
+        const std::string bars = as_ident(value, name);
+        const bool vertical = bars == "ssVertical" || bars == "ssBoth";
+        const bool horizontal = bars == "ssHorizontal" || bars == "ssBoth";
+        if (!vertical && !horizontal && bars != "ssNone") throw EReadError("Unknown scroll bars " + bars);
+        setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    } else if (name == "WordWrap") {
+        setLineWrapMode(as_bool(value, name) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    } else TControl::SetProperty(name, value);
+}
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent), TControl(this) {
+    setTextFormat(Qt::PlainText);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+    setText(QString::fromStdString(caption));
+    AdjustBounds();
+}
+
+void TLabel::SetProperty(const std::string& name, const DefValue& value) {
+    if (name == "Caption") SetCaption(as_string(value, name));
+    else if (name == "AutoSize") {
+        auto_size_ = as_bool(value, name);
+        AdjustBounds();
+    } else if (name == "Transparent") setAutoFillBackground(!as_bool(value, name));
+    else TControl::SetProperty(name, value);
+}
+
+void TLabel::SetBounds(int left, int top, int width, int height) {
+    TControl::SetBounds(left, top, width, height);
+    AdjustBounds();
+}
+
+void TLabel::AdjustBounds() {
+    if (!auto_size_) return;
+    // The caption's extent in the label's font; the left edge stays.
+    const QFontMetrics metrics(font());
+    const int width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
+    setGeometry(x(), y(), width, metrics.height());
+}
+
+TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent), TControl(this) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TGroupBox::SetVisible(bool visible) {
+    if (!visible) {
+        // Qt would pass the focus on to the next control; the window is
+        // left with no focused control instead.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && isAncestorOf(focus)) focus->clearFocus();
+    }
+    setVisible(visible);
+}
+
+void TGroupBox::SetProperty(const std::string& name, const DefValue& value) {
+    if (name == "Caption") setTitle(QString::fromStdString(as_string(value, name)));
+    else if (name == "Visible") SetVisible(as_bool(value, name));
+    else TControl::SetProperty(name, value);
+}
+
+TBevel::TBevel(QWidget* parent) : QFrame(parent), TControl(this) {
+    setFrameStyle(QFrame::Box | QFrame::Sunken);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TBevel::SetProperty(const std::string& name, const DefValue& value) {
+    if (name == "Shape") {
+        const std::string shape = as_ident(value, name);
+        if (shape == "bsFrame") setFrameStyle(QFrame::Box | QFrame::Sunken);
+        else if (shape == "bsBox") setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        else throw EReadError("Unknown bevel shape " + shape);
+    } else TControl::SetProperty(name, value);
+}
+
+}  // namespace gestavo

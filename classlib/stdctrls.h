@@ -1,0 +1,83 @@
+// The simple controls: read-only edit and memo, label, group box, bevel.
+#pragma once
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "classlib/control.h"
+
+namespace gestavo {
+
+// A one-line edit. Read-only here; focusing it selects nothing.
+class TEdit : public QLineEdit, public TControl {
+public:
+    explicit TEdit(QWidget* parent);
+    const char* ClassName() const override { return "TEdit"; }
+
+    std::string Text() const { return text().toStdString(); }
+    void SetText(const std::string& text);
+
+    void SetProperty(const std::string& name, const DefValue& value) override;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    bool auto_select_ = true;
+};
+
+// A multi-line text; read-only here.
+class TMemo : public QPlainTextEdit, public TControl {
+public:
+    explicit TMemo(QWidget* parent);
+    const char* ClassName() const override { return "TMemo"; }
+    void SetProperty(const std::string& name, const DefValue& value) override;
+};
+
+// A caption. Its size follows its caption and its left edge stays; it
+// paints its own background.
+class TLabel : public QLabel, public TControl {
+public:
+    explicit TLabel(QWidget* parent);
+    const char* ClassName() const override { return "TLabel"; }
+    bool TakesFocus() const override { return false; }
+
+    std::string Caption() const { return text().toStdString(); }
+    void SetCaption(const std::string& caption);
+
+    void SetProperty(const std::string& name, const DefValue& value) override;
+    void SetBounds(int left, int top, int width, int height) override;
+
+protected:
+    void FontChanged() override { AdjustBounds(); }
+
+private:
+    void AdjustBounds();
+    bool auto_size_ = true;
+};
+
+// A framed group with a caption. Hiding it hides what is inside; focus
+// inside it is dropped, not passed on.
+class TGroupBox : public QGroupBox, public TControl {
+public:
+    explicit TGroupBox(QWidget* parent);
+    const char* ClassName() const override { return "TGroupBox"; }
+    bool TakesFocus() const override { return false; }
+
+    void SetVisible(bool visible);
+    void SetProperty(const std::string& name, const DefValue& value) override;
+};
+
+// A sunken frame.
+class TBevel : public QFrame, public TControl {
+public:
+    explicit TBevel(QWidget* parent);
+    const char* ClassName() const override { return "TBevel"; }
+    bool TakesFocus() const override { return false; }
+    void SetProperty(const std::string& name, const DefValue& value) override;
+};
+
+}  // namespace gestavo

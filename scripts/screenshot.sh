@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Takes a screenshot of Gestavo's window under a private Xvfb server.
+# Usage: scripts/screenshot.sh OUTPUT.png [BINARY] [extra environment...]
+# QT_SCALE_FACTOR and similar may be set in the environment.
+set -euo pipefail
+out=${1:?usage: screenshot.sh OUTPUT.png [BINARY]}
+binary=${2:-build/default/main/gestavo}
+screen_size=${SCREEN_SIZE:-800x600}
+
+display_number=$((100 + RANDOM % 800))
+while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
+Xvfb ":${display_number}" -screen 0 "${screen_size}x24" -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+app=
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=":${display_number}"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+QT_QPA_PLATFORM=xcb "$binary" &
+app=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Gestavo$' | head -n 1)
+sleep 0.5
+if [ "${FULL_SCREEN:-0}" = 1 ]; then
+  import -window root "$out"
+else
+  import -window "$window" "$out"
+fi
+echo "wrote $out"

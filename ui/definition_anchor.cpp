@@ -1,0 +1,1 @@
+// Holds the window definition resource; the library needs one source.
