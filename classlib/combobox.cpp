@@ -2,15 +2,44 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
 
 #include "classlib/application.h"
 #include "classlib/errors.h"
 
 namespace gestavo {
 
+namespace {
+
+// Some styles open a list without an edit field as a menu of all its
+// entries; this one keeps every open list a scrolling list of at most
+// maxVisibleItems rows.
+class ListPopupStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == QStyle::SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+QStyle* list_popup_style() {
+    static QPointer<ListPopupStyle> style;
+    if (!style) {
+        style = new ListPopupStyle();
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+}  // namespace
+
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
     setFocusPolicy(Qt::NoFocus);
+    setStyle(list_popup_style());
     setMaxVisibleItems(8);
     setInsertPolicy(QComboBox::NoInsert);
     // A pick from the open list, or Enter on a text that names an entry.

@@ -18,15 +18,14 @@ const char* DefValue::kind_name() const {
 
 namespace {
 [[noreturn]] void wrong_kind(const DefValue& v, const std::string& property, const char* wanted) {
-    throw EReadError("Line " + std::to_string(v.line) + ": property " + property + " needs " + wanted +
-                     ", not " + v.kind_name());
+    throw EReadError("property " + property + " needs " + wanted + ", not " + v.kind_name());
 }
 }  // namespace
 
 std::int32_t as_int(const DefValue& v, const std::string& property) {
     if (v.kind != DefValue::Kind::Integer) wrong_kind(v, property, "a number");
     if (v.integer < std::numeric_limits<std::int32_t>::min() || v.integer > std::numeric_limits<std::int32_t>::max())
-        throw EReadError("Line " + std::to_string(v.line) + ": property " + property + " is out of range");
+        throw EReadError("property " + property + " is out of range");
     return static_cast<std::int32_t>(v.integer);
 }
 
@@ -44,7 +43,7 @@ bool as_bool(const DefValue& v, const std::string& property) {
     const std::string name = as_ident(v, property);
     if (name == "true") return true;
     if (name == "false") return false;
-    throw EReadError("Line " + std::to_string(v.line) + ": property " + property + " needs true or false, not " + name);
+    throw EReadError("property " + property + " needs true or false, not " + name);
 }
 
 std::vector<std::string> as_string_list(const DefValue& v, const std::string& property) {

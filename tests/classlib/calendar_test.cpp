@@ -1,0 +1,386 @@
+#include "classlib/calendar.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <optional>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "engine/errors.h"
+#include "test_support.h"
+
+namespace gestavo {
+namespace {
+
+using test::ChangeLog;
+
+class CalendarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calendar = new TCalendar(&host);
+        calendar->setGeometry(10, 10, 282, 120);
+        calendar->setFocusPolicy(Qt::StrongFocus);
+        calendar->OnChange = log.handler();
+        host.ShowActive();
+        calendar->setFocus();
+    }
+    // Puts the calendar on a date without going through events.
+    void Hold(int y, int m, int d) {
+        calendar->OnChange = nullptr;
+        calendar->SetDay(1);
+        calendar->SetYear(static_cast<std::int16_t>(y));
+        calendar->SetMonth(static_cast<std::int16_t>(m));
+        calendar->SetDay(static_cast<std::int16_t>(d));
+        calendar->OnChange = log.handler();
+    }
+    SplitDate Held() const {
+        return {static_cast<std::uint16_t>(calendar->Year()), static_cast<std::uint16_t>(calendar->Month()),
+                static_cast<std::uint16_t>(calendar->Day())};
+    }
+    QPoint CenterOf(int col, int row) const { return calendar->CellRect({col, row}).center(); }
+
+    test::Host host;
+    TCalendar* calendar = nullptr;
+    ChangeLog log;
+};
+
+TEST_F(CalendarTest, StartsOnTodayWithoutAnEvent) {
+    TCalendar fresh(&host);
+    EXPECT_EQ(fresh.CalendarDate(), today());
+    EXPECT_EQ(log.count(), 0);
+}
+
+struct LayoutCase {
+    int year, month;
+    GridCell first_day;
+    int last_row;  // the last week row with a number in it
+};
+
+class CalendarLayout : public CalendarTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(CalendarLayout, PlacesDayOneInItsWeekdayColumnOfRowOne) {
+    const LayoutCase& c = GetParam();
+    Hold(c.year, c.month, 1);
+    EXPECT_EQ(calendar->CellOfDay(1), c.first_day);
+    // Read in row order, the numbered cells are 1 .. days without a gap,
+    // beginning at the first day's cell; every other cell is blank.
+    std::vector<int> numbers;
+    std::optional<GridCell> first;
+    int last_row = 0;
+    for (int row = 1; row <= 6; ++row) {
+        for (int col = 0; col < 7; ++col) {
+            const int n = calendar->DayAt({col, row});
+            if (n == 0) {
+                EXPECT_TRUE(calendar->CellText({col, row}).isEmpty());
+                continue;
+            }
+            if (!first) first = GridCell{col, row};
+            numbers.push_back(n);
+            last_row = row;
+            EXPECT_EQ(calendar->CellText({col, row}), QString::number(n));
+        }
+    }
+    std::vector<int> expected(days_in_month(static_cast<std::uint16_t>(c.year), static_cast<std::uint16_t>(c.month)));
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(numbers, expected);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, c.first_day);
+    EXPECT_EQ(last_row, c.last_row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Months, CalendarLayout,
+                         ::testing::Values(LayoutCase{1996, 9, {0, 1}, 5},   // begins on a Sunday
+                                           LayoutCase{2000, 1, {6, 1}, 6},   // Saturday, 31 days: six rows
+                                           LayoutCase{2015, 2, {0, 1}, 4},   // common February from a Sunday
+                                           LayoutCase{1997, 6, {0, 1}, 5},
+                                           LayoutCase{2026, 12, {2, 1}, 5}));
+
+TEST_F(CalendarTest, HeaderNamesFollowTheStartOfTheWeek) {
+    const char* sunday_first[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    for (int col = 0; col < 7; ++col) EXPECT_EQ(calendar->CellText({col, 0}), sunday_first[col]);
+    calendar->SetStartOfWeek(1);
+    EXPECT_EQ(calendar->CellText({0, 0}), "Mon");
+    EXPECT_EQ(calendar->CellText({6, 0}), "Sun");
+    Hold(1996, 9, 1);  // a Sunday: now the last column of row 1
+    EXPECT_EQ(calendar->CellOfDay(1), (GridCell{6, 1}));
+    EXPECT_EQ(log.count(), 0);
+}
+
+TEST_F(CalendarTest, CellSizesComeFromTheClientSize) {
+    const QRect client = calendar->contentsRect();
+    EXPECT_EQ(calendar->ColWidth(), (client.width() - 6) / 7);
+    EXPECT_EQ(calendar->RowHeight(), (client.height() - 6) / 7);
+    calendar->resize(500, 300);
+    EXPECT_EQ(calendar->ColWidth(), (calendar->contentsRect().width() - 6) / 7);
+    // Hit-testing and painting use the same rectangles.
+    for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 7; ++col) {
+            const auto hit = calendar->CellAt(calendar->CellRect({col, row}).center());
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(*hit, (GridCell{col, row}));
+        }
+}
+
+// The write rules: value, whether it changes the date, whether it fails.
+struct WriteCase {
+    const char* what;
+    SplitDate held;
+    char part;  // 'y', 'm' or 'd'
+    int value;
+    SplitDate after;
+    bool fails;
+};
+
+class CalendarWrite : public CalendarTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(CalendarWrite, FollowsTheWriteRules) {
+    const WriteCase& c = GetParam();
+    Hold(c.held.year, c.held.month, c.held.day);
+    const TDateTime before = calendar->CalendarDate();
+    const auto write = [&] {
+        const auto v = static_cast<std::int16_t>(c.value);
+        if (c.part == 'y') calendar->SetYear(v);
+        else if (c.part == 'm') calendar->SetMonth(v);
+        else calendar->SetDay(v);
+    };
+    if (c.fails) {
+        try {
+            write();
+            FAIL() << "no error";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.message(), "Invalid argument to date encode");
+        }
+        EXPECT_EQ(calendar->CalendarDate(), before);
+        EXPECT_EQ(calendar->Selected(), calendar->CellOfDay(c.held.day));
+        EXPECT_EQ(log.count(), 0);
+        return;
+    }
+    write();
+    EXPECT_EQ(Held(), c.after);
+    const bool changed = !(c.after == c.held);
+    ASSERT_EQ(log.count(), changed ? 1 : 0);
+    if (changed) {
+        EXPECT_EQ(log.senders[0], calendar);
+        EXPECT_EQ(calendar->CalendarDate(), build_date(c.after.year, c.after.month, c.after.day));
+        EXPECT_EQ(calendar->Selected(), calendar->CellOfDay(c.after.day));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CalendarWrite,
+    ::testing::Values(
+        WriteCase{"zero year ignored", {1997, 6, 8}, 'y', 0, {1997, 6, 8}, false},
+        WriteCase{"negative year ignored", {1997, 6, 8}, 'y', -25536, {1997, 6, 8}, false},
+        WriteCase{"same year ignored", {1997, 6, 8}, 'y', 1997, {1997, 6, 8}, false},
+        WriteCase{"new year", {1997, 6, 8}, 'y', 2001, {2001, 6, 8}, false},
+        WriteCase{"year 2 is a date", {1997, 6, 8}, 'y', 2, {2, 6, 8}, false},
+        WriteCase{"year 10000 refused", {1997, 6, 8}, 'y', 10000, {}, true},
+        WriteCase{"29 February into a common year", {1996, 2, 29}, 'y', 1997, {}, true},
+        WriteCase{"29 February into a leap year", {1996, 2, 29}, 'y', 2000, {2000, 2, 29}, false},
+        WriteCase{"month 13 ignored", {1997, 6, 8}, 'm', 13, {1997, 6, 8}, false},
+        WriteCase{"month 0 ignored", {1997, 6, 8}, 'm', 0, {1997, 6, 8}, false},
+        WriteCase{"new month", {1997, 6, 8}, 'm', 12, {1997, 12, 8}, false},
+        WriteCase{"31 January to February", {1997, 1, 31}, 'm', 2, {}, true},
+        WriteCase{"31 March to April", {1997, 3, 31}, 'm', 4, {}, true},
+        WriteCase{"day past the month ignored", {1997, 6, 8}, 'd', 31, {1997, 6, 8}, false},
+        WriteCase{"same day ignored", {1997, 6, 8}, 'd', 8, {1997, 6, 8}, false},
+        WriteCase{"new day", {1997, 6, 8}, 'd', 30, {1997, 6, 30}, false},
+        WriteCase{"day 29 of a leap February", {1996, 2, 1}, 'd', 29, {1996, 2, 29}, false},
+        WriteCase{"day 29 of a common February ignored", {1997, 2, 1}, 'd', 29, {1997, 2, 1}, false}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST_F(CalendarTest, ChangeRunsBeforeTheWriteReturns) {
+    Hold(1997, 6, 8);
+    std::int16_t seen = 0;
+    calendar->OnChange = [&](TObject*) { seen = calendar->Month(); };
+    calendar->SetMonth(7);
+    EXPECT_EQ(seen, 7);
+}
+
+TEST_F(CalendarTest, ClickOnADayCommitsItOnRelease) {
+    Hold(1997, 6, 8);  // June 1997 begins on a Sunday
+    QTest::mousePress(calendar, Qt::LeftButton, {}, CenterOf(3, 3));  // day 18
+    EXPECT_EQ(calendar->Day(), 8) << "nothing is committed before the release";
+    EXPECT_EQ(calendar->Selected(), (GridCell{3, 3}));
+    QTest::mouseRelease(calendar, Qt::LeftButton, {}, CenterOf(3, 3));
+    EXPECT_EQ(calendar->Day(), 18);
+    EXPECT_EQ(log.count(), 1);
+}
+
+TEST_F(CalendarTest, ClicksThatCommitNothing) {
+    Hold(1997, 6, 8);
+    // A blank cell, pressed and released there.
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, CenterOf(6, 6));
+    // The header row.
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, CenterOf(2, 0));
+    // The right button.
+    QTest::mouseClick(calendar, Qt::RightButton, {}, CenterOf(4, 4));
+    // The held day again.
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, CenterOf(0, 2));
+    EXPECT_EQ(calendar->Day(), 8);
+    EXPECT_EQ(calendar->Selected(), calendar->CellOfDay(8));
+    EXPECT_EQ(log.count(), 0);
+}
+
+TEST_F(CalendarTest, SecondPressOfADoubleClickCommitsNothing) {
+    Hold(1997, 6, 8);
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, CenterOf(1, 2));  // day 9
+    ASSERT_EQ(log.count(), 1);
+    // The second press of a double click arrives as a double-click event.
+    const QPoint at = CenterOf(4, 2);  // day 12
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, calendar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(calendar, &second);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, calendar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(calendar, &release);
+    EXPECT_EQ(calendar->Day(), 9);
+    EXPECT_EQ(calendar->Selected(), calendar->CellOfDay(9));
+    EXPECT_EQ(log.count(), 1);
+}
+
+TEST_F(CalendarTest, DragFollowsNumberedCellsAndCommitsOnRelease) {
+    Hold(1997, 6, 8);
+    QTest::mousePress(calendar, Qt::LeftButton, {}, CenterOf(6, 5));  // blank: nothing selected
+    EXPECT_EQ(calendar->Selected(), calendar->CellOfDay(8));
+    QTest::mouseMove(calendar, CenterOf(1, 5));  // day 30
+    EXPECT_EQ(calendar->Selected(), (GridCell{1, 5}));
+    QTest::mouseMove(calendar, CenterOf(5, 5));  // blank: the selection stays
+    EXPECT_EQ(calendar->Selected(), (GridCell{1, 5}));
+    EXPECT_EQ(log.count(), 0);
+    QTest::mouseRelease(calendar, Qt::LeftButton, {}, CenterOf(5, 5));
+    EXPECT_EQ(calendar->Day(), 30);
+    EXPECT_EQ(log.count(), 1);
+}
+
+TEST_F(CalendarTest, PressOnABlankAndReleaseOverADaySelectsIt) {
+    Hold(1997, 6, 8);
+    QTest::mousePress(calendar, Qt::LeftButton, {}, CenterOf(6, 6));
+    QTest::mouseRelease(calendar, Qt::LeftButton, {}, CenterOf(2, 4));  // day 24
+    EXPECT_EQ(calendar->Day(), 24);
+    EXPECT_EQ(log.count(), 1);
+}
+
+TEST_F(CalendarTest, DraggingOutsideStepsOneCellEverySixtyMilliseconds) {
+    Hold(1997, 6, 8);  // row 2, column 0
+    QTest::mousePress(calendar, Qt::LeftButton, {}, CenterOf(3, 2));  // day 11
+    // Below and right of the grid: one step down and right each tick.
+    const QPoint outside(calendar->width() + 40, calendar->height() + 40);
+    QTest::mouseMove(calendar, outside);
+    EXPECT_EQ(calendar->Selected(), (GridCell{3, 2})) << "the first step waits for the timer";
+    QTest::qWait(TCalendar::kScrollMs * 2 + TCalendar::kScrollMs / 2);
+    const GridCell moved = calendar->Selected();
+    EXPECT_GT(moved.row, 2);
+    EXPECT_EQ(moved.col - 3, moved.row - 2) << "diagonal steps toward the pointer";
+    // It stops at the last numbered cell toward the pointer (day 30 is in
+    // row 5, column 1; row 6 is blank).
+    QTest::qWait(TCalendar::kScrollMs * 8);
+    EXPECT_NE(calendar->DayAt(calendar->Selected()), 0);
+    EXPECT_EQ(log.count(), 0);
+    QTest::mouseRelease(calendar, Qt::LeftButton, {}, outside);
+    EXPECT_EQ(calendar->Day(), calendar->DayAt(calendar->Selected()));
+    EXPECT_EQ(log.count(), 1);
+    // Released: no more steps.
+    const GridCell after = calendar->Selected();
+    QTest::qWait(TCalendar::kScrollMs * 3);
+    EXPECT_EQ(calendar->Selected(), after);
+}
+
+TEST_F(CalendarTest, CancelModeStopsTheDragAndKeepsTheHeldDay) {
+    test::ErrorRecorder recorder;
+    Hold(1997, 6, 8);
+    QTest::mousePress(calendar, Qt::LeftButton, {}, CenterOf(3, 3));
+    QTest::mouseMove(calendar, QPoint(-50, -50));
+    Application->ShowException({});  // no box: the recorder answers
+    EXPECT_EQ(calendar->Selected(), calendar->CellOfDay(8));
+    QTest::qWait(TCalendar::kScrollMs * 3);
+    EXPECT_EQ(calendar->Selected(), calendar->CellOfDay(8));
+    QTest::mouseRelease(calendar, Qt::LeftButton, {}, CenterOf(3, 3));
+    EXPECT_EQ(calendar->Day(), 8);
+    EXPECT_EQ(log.count(), 0);
+}
+
+struct KeyCase {
+    const char* what;
+    SplitDate held;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int day_after;  // the held day when the move is refused
+};
+
+class CalendarKeys : public CalendarTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(CalendarKeys, MoveAndCommitOrRefuse) {
+    const KeyCase& c = GetParam();
+    Hold(c.held.year, c.held.month, c.held.day);
+    QTest::keyClick(calendar, c.key, c.modifiers);
+    EXPECT_EQ(calendar->Day(), c.day_after);
+    EXPECT_EQ(calendar->Month(), c.held.month) << "never leaves the month";
+    EXPECT_EQ(log.count(), c.day_after == c.held.day ? 0 : 1);
+    EXPECT_EQ(calendar->Selected(), calendar->CellOfDay(c.day_after));
+}
+
+// June 1997: day 1 in column 0 of row 1, day 30 in column 1 of row 5.
+// December 2026: day 1 in column 2 of row 1, day 31 in column 4 of row 5.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CalendarKeys,
+    ::testing::Values(KeyCase{"right", {1997, 6, 8}, Qt::Key_Right, {}, 9},
+                      KeyCase{"left", {1997, 6, 9}, Qt::Key_Left, {}, 8},
+                      KeyCase{"down", {1997, 6, 8}, Qt::Key_Down, {}, 15},
+                      KeyCase{"up", {1997, 6, 15}, Qt::Key_Up, {}, 8},
+                      KeyCase{"right at the end of a week stays", {1997, 6, 14}, Qt::Key_Right, {}, 14},
+                      KeyCase{"left at the start of a week stays", {1997, 6, 8}, Qt::Key_Left, {}, 8},
+                      KeyCase{"up into the header refused", {1997, 6, 3}, Qt::Key_Up, {}, 3},
+                      KeyCase{"up onto a blank refused", {2026, 12, 7}, Qt::Key_Up, {}, 7},
+                      KeyCase{"down onto a blank refused", {1997, 6, 25}, Qt::Key_Down, {}, 25},
+                      KeyCase{"home", {1997, 6, 11}, Qt::Key_Home, {}, 8},
+                      KeyCase{"end", {1997, 6, 11}, Qt::Key_End, {}, 14},
+                      KeyCase{"home onto a blank refused", {2026, 12, 3}, Qt::Key_Home, {}, 3},
+                      KeyCase{"page down clamps to row 6", {1997, 6, 2}, Qt::Key_PageDown, {}, 2},
+                      KeyCase{"page down onto a blank refused", {2000, 1, 1}, Qt::Key_PageDown, {}, 1},
+                      KeyCase{"page up clamps to row 1", {1997, 6, 29}, Qt::Key_PageUp, {}, 1},
+                      KeyCase{"ctrl home", {1997, 6, 20}, Qt::Key_Home, Qt::ControlModifier, 1},
+                      KeyCase{"ctrl home onto a blank refused", {2026, 12, 20}, Qt::Key_Home, Qt::ControlModifier, 20},
+                      KeyCase{"ctrl end onto a blank refused", {1997, 6, 20}, Qt::Key_End, Qt::ControlModifier, 20},
+                      // Column 6 of row 6 is day 36 or more: always blank.
+                      KeyCase{"ctrl end from a six row month refused", {2000, 1, 30}, Qt::Key_End,
+                              Qt::ControlModifier, 30}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST_F(CalendarTest, PageDownFromRowOneOfASixRowMonth) {
+    Hold(2000, 1, 2);  // row 2, column 0 (1 January 2000 is a Saturday)
+    QTest::keyClick(calendar, Qt::Key_PageDown);
+    // Row 2 + 5 = row 7, clamped to row 6: day 30.
+    EXPECT_EQ(calendar->Day(), 30);
+    // Back up five rows is column 0 of row 1: blank, refused.
+    QTest::keyClick(calendar, Qt::Key_PageUp);
+    EXPECT_EQ(calendar->Day(), 30);
+    QTest::keyClick(calendar, Qt::Key_Right);
+    QTest::keyClick(calendar, Qt::Key_PageUp);  // column 1 of row 1 is blank too
+    EXPECT_EQ(calendar->Day(), 31);
+    EXPECT_EQ(log.count(), 2);
+}
+
+TEST_F(CalendarTest, TabIsNotTaken) {
+    QLineEdit next(&host);
+    next.setGeometry(10, 200, 100, 20);
+    next.show();
+    calendar->setFocus();
+    ASSERT_TRUE(calendar->hasFocus());
+    QTest::keyClick(calendar, Qt::Key_Tab);
+    EXPECT_TRUE(next.hasFocus());
+    EXPECT_EQ(log.count(), 0);
+}
+
+}  // namespace
+}  // namespace gestavo

@@ -1,0 +1,100 @@
+// The simple controls: edit, memo, label, group box and bevel.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QTest>
+
+#include "classlib/stdctrls.h"
+#include "test_support.h"
+
+namespace gestavo {
+namespace {
+
+const DefValue yes = test::ident("true");
+const DefValue no = test::ident("false");
+
+TEST(EditTest, ReadOnlyAndFocusingSelectsNothing) {
+    test::Host host;
+    QLineEdit before(&host);
+    before.setGeometry(0, 0, 50, 20);
+    TEdit edit(&host);
+    edit.setGeometry(0, 40, 149, 20);
+    edit.setFocusPolicy(Qt::StrongFocus);
+    edit.SetProperty("ReadOnly", yes);
+    edit.SetProperty("AutoSelect", no);
+    edit.SetText("Sun 08, Jun 1997");
+    host.ShowActive();
+    before.setFocus();
+    QTest::keyClick(&before, Qt::Key_Tab);
+    ASSERT_TRUE(edit.hasFocus());
+    EXPECT_FALSE(edit.hasSelectedText());
+    QTest::keyClicks(&edit, "xyz");
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.Text(), "Sun 08, Jun 1997");
+    // It can still be selected and copied.
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit.selectedText(), QStringLiteral("Sun 08, Jun 1997"));
+}
+
+TEST(LabelTest, SizeFollowsTheCaptionAndTheLeftEdgeStays) {
+    test::Host host;
+    TLabel label(&host);
+    label.SetBounds(11, 72, 231, 16);
+    label.SetCaption(" Conception Date ");
+    const QFontMetrics metrics(label.font());
+    EXPECT_EQ(label.geometry(), QRect(11, 72, metrics.horizontalAdvance(" Conception Date "), metrics.height()));
+    const int short_width = label.width();
+    label.SetCaption(" First Day Last Menstrual Period ");
+    EXPECT_EQ(label.x(), 11);
+    EXPECT_GT(label.width(), short_width);
+    EXPECT_EQ(label.Caption(), " First Day Last Menstrual Period ") << "blanks are kept";
+    EXPECT_TRUE(label.autoFillBackground()) << "it paints its own background";
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+}
+
+TEST(GroupBoxTest, HidingHidesTheInsideAndDropsTheFocus) {
+    test::Host host;
+    QLineEdit outside(&host);
+    outside.setGeometry(0, 0, 50, 20);
+    TGroupBox group(&host);
+    group.setGeometry(0, 40, 122, 58);
+    QLineEdit inside(&group);
+    inside.setGeometry(19, 23, 42, 26);
+    host.ShowActive();
+    inside.setFocus();
+    ASSERT_TRUE(inside.hasFocus());
+    group.SetVisible(false);
+    EXPECT_FALSE(inside.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "the focus is not passed on";
+    EXPECT_FALSE(outside.hasFocus());
+    group.SetVisible(true);
+    EXPECT_TRUE(inside.isVisible());
+}
+
+TEST(BevelTest, IsASunkenFrame) {
+    test::Host host;
+    TBevel bevel(&host);
+    bevel.SetProperty("Shape", test::ident("bsFrame"));
+    EXPECT_EQ(bevel.frameShadow(), QFrame::Sunken);
+    EXPECT_FALSE(bevel.TakesFocus());
+}
+
+TEST(MemoTest, IsReadOnly) {
+    test::Host host;
+    TMemo memo(&host);
+    memo.setFocusPolicy(Qt::StrongFocus);
+    memo.SetProperty("ReadOnly", yes);
+    DefValue lines;
+    lines.kind = DefValue::Kind::List;
+    lines.items = {test::text("one"), test::text("two")};
+    memo.SetProperty("Lines", lines);
+    host.ShowActive();
+    memo.setFocus();
+    QTest::keyClicks(&memo, "abc");
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("one\ntwo"));
+}
+
+}  // namespace
+}  // namespace gestavo

@@ -1,0 +1,258 @@
+// The stored window definition: its parser and the reader that builds a
+// form from it.
+#include <gtest/gtest.h>
+
+#include "classlib/calendar.h"
+#include "classlib/combobox.h"
+#include "classlib/definition.h"
+#include "classlib/errors.h"
+#include "classlib/forms.h"
+#include "classlib/numtext.h"
+#include "classlib/spinedit.h"
+#include "classlib/stdctrls.h"
+#include "test_support.h"
+
+namespace gestavo {
+namespace {
+
+struct BadText {
+    const char* text;
+    const char* message;
+};
+
+class ParseErrors : public ::testing::TestWithParam<BadText> {};
+
+TEST_P(ParseErrors, NameTheLineAndTheFault) {
+    try {
+        parse_definition(GetParam().text);
+        FAIL() << "parsed";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.message(), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseErrors,
+    ::testing::Values(
+        BadText{"", "Window definition, line 1: expected a name"},
+        BadText{"window F: T {}", "Window definition, line 1: the definition must begin with \"form\""},
+        BadText{"form F: T {\n  Caption = \"open\n}", "Window definition, line 2: a text is not closed"},
+        BadText{"form F: T {\n  A = 1\n", "Window definition, line 1: the block of F is not closed"},
+        BadText{"form F: T {\n\n  A 1\n}", "Window definition, line 3: expected \"=\" or \":\" after A"},
+        BadText{"form F: T {\n  A = 99999999999999999999\n}", "Window definition, line 2: bad number"},
+        BadText{"form F: T {\n  A = \"\\q\"\n}", "Window definition, line 2: unknown escape in a text"},
+        BadText{"form F: T {\n  A = [1, 2\n}", "Window definition, line 3: expected \"]\""},
+        BadText{"form F: T {\n  A = @\n}", "Window definition, line 2: expected a value"},
+        BadText{"form F: T {}\nextra", "Window definition, line 2: unexpected text after the end of the form"}));
+
+TEST(ParseDefinition, KeepsEntriesInOrderWithTheirValues) {
+    const auto root = parse_definition(
+        "# comment\n"
+        "form F: TForm1 {\n"
+        "  Caption = \" Cycle \\\"Length\\\" \"  # trailing comment\n"
+        "  Left = -12\n"
+        "  B: TBevel {\n"
+        "    Shape = bsFrame\n"
+        "  }\n"
+        "  Items = [\"a\", \"b\"]\n"
+        "  Font.Style = []\n"
+        "}\n");
+    EXPECT_EQ(root->name, "F");
+    EXPECT_EQ(root->class_name, "TForm1");
+    ASSERT_EQ(root->entries.size(), 5u);
+    EXPECT_EQ(root->entries[0].property->value.text, " Cycle \"Length\" ");
+    EXPECT_EQ(root->entries[0].property->value.line, 3);
+    EXPECT_EQ(root->entries[1].property->value.integer, -12);
+    ASSERT_TRUE(root->entries[2].child);
+    EXPECT_EQ(root->entries[2].child->class_name, "TBevel");
+    EXPECT_EQ(root->entries[2].child->entries[0].property->value.text, "bsFrame");
+    EXPECT_EQ(root->entries[3].property->value.items.size(), 2u);
+    EXPECT_TRUE(root->entries[4].property->value.items.empty());
+}
+
+TEST(ParseDefinition, RefusesDeepNesting) {
+    std::string text = "form F: T {";
+    for (int i = 0; i < 40; ++i) text += "C" + std::to_string(i) + ": TGroupBox {";
+    for (int i = 0; i < 41; ++i) text += "}";
+    EXPECT_THROW(parse_definition(text), EReadError);
+    std::string list = "form F: T { A = ";
+    for (int i = 0; i < 100000; ++i) list += "[";
+    EXPECT_THROW(parse_definition(list), EReadError);
+}
+
+// A small form with two fields and two handlers.
+class TTestForm : public TForm {
+public:
+    TTestForm() {
+        PublishField("field", field);
+        PublishField("cal", cal);
+        PublishMethod("fieldChange", &TTestForm::fieldChange);
+        PublishMethod("created", &TTestForm::created);
+    }
+    const char* ClassName() const override { return "TTestForm"; }
+    void fieldChange(TObject*) { ++changes; }
+    void created(TObject*) { ++creations; }
+
+    TSpinEdit* field = nullptr;
+    TCalendar* cal = nullptr;
+    int changes = 0;
+    int creations = 0;
+};
+
+std::string definition(int text_height, const std::string& extra = {}) {
+    return "form Test: TTestForm {\n"
+           "  ClientWidth = 400\n"
+           "  ClientHeight = 200\n"
+           "  BorderStyle = bsSingle\n"
+           "  TextHeight = " + std::to_string(text_height) + "\n"
+           "  OnCreate = created\n"
+           "  field: TSpinEdit {\n"
+           "    Left = 20\n Top = 30\n Width = 57\n Height = 26\n"
+           "    TabOrder = 1\n"
+           "    OnChange = fieldChange\n"
+           "    Value = 1996\n"
+           "  }\n"
+           "  box: TGroupBox {\n"
+           "    Left = 100\n Top = 10\n Width = 120\n Height = 60\n TabOrder = 0\n"
+           "    note: TLabel {\n"
+           "      Left = 10\n Top = 20\n Caption = \"Days\"\n"
+           "      Font.Name = \"Times New Roman\"\n Font.Height = -24\n Font.Style = [fsBold]\n"
+           "    }\n"
+           "  }\n"
+           "  cal: TCalendar {\n Left = 8\n Top = 90\n Width = 282\n Height = 100\n TabOrder = 2\n }\n" +
+           extra + "}\n";
+}
+
+TEST(ReadDefinition, BuildsTheControlsInOrderAndRunsNoHandlerWhileReading) {
+    test::ErrorRecorder recorder;
+    TTestForm form;
+    form.LoadFromText(definition(form.MeasureTextHeight()));
+    ASSERT_NE(form.field, nullptr);
+    ASSERT_NE(form.cal, nullptr);
+    std::vector<std::string> names;
+    for (TControl* control : form.Components()) names.push_back(control->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"field", "box", "note", "cal"}));
+    EXPECT_EQ(form.field->Text(), "1996");
+    EXPECT_EQ(form.changes, 0) << "the Value entry after OnChange ran no handler";
+    EXPECT_EQ(form.creations, 1) << "OnCreate runs once, after the read";
+    EXPECT_EQ(form.FindComponent("note")->widget()->parentWidget(), form.FindComponent("box")->widget());
+    EXPECT_EQ(form.field->objectName(), "field");
+    // Unscaled: the text height is what the display measures.
+    EXPECT_EQ(form.field->geometry(), QRect(20, 30, 57, 26));
+    EXPECT_EQ(form.size(), QSize(400, 200));
+    // Bound afterwards, events do run.
+    form.field->SetValue(5);
+    EXPECT_EQ(form.changes, 1);
+    EXPECT_TRUE(recorder.errors.empty());
+}
+
+TEST(ReadDefinition, TabOrderWalksEachParentsChildrenInOrder) {
+    TTestForm form;
+    form.LoadFromText(definition(form.MeasureTextHeight(),
+                                 "  tail: TEdit {\n TabOrder = 3\n }\n"
+                                 "  label: TLabel {\n Caption = \"x\"\n }\n"));
+    // box (0, holding nothing that takes focus), field (1), cal (2), tail (3).
+    const auto stops = test::tab_stops_after(form.field, 2);
+    EXPECT_EQ(stops, (std::vector<QWidget*>{form.cal, form.FindComponent("tail")->widget()}));
+    EXPECT_EQ(form.FindComponent("label")->widget()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form.FindComponent("box")->widget()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(ReadDefinition, ScalesTheLayoutWhenTheTextHeightDiffers) {
+    TTestForm probe;
+    const int measured = probe.MeasureTextHeight();
+    const int design = measured * 2;  // everything halves
+    TTestForm form;
+    form.LoadFromText(definition(design));
+    const auto scaled = [&](int v) { return mul_div(v, measured, design); };
+    EXPECT_EQ(form.field->geometry(), QRect(scaled(20), scaled(30), scaled(20 + 57) - scaled(20),
+                                            scaled(30 + 26) - scaled(30)));
+    EXPECT_EQ(form.FindComponent("box")->widget()->geometry().topLeft(), QPoint(scaled(100), scaled(10)));
+    EXPECT_EQ(form.FindComponent("note")->widget()->pos(), QPoint(scaled(10), scaled(20)));
+    EXPECT_EQ(form.size(), QSize(scaled(400), scaled(200)));
+    // A font of its own is scaled in points: 24 px = 18 pt -> 9 pt -> 12 px.
+    const TFont& font = form.FindComponent("note")->Font();
+    EXPECT_EQ(font.height, -mul_div(mul_div(18, measured, design), 96, 72));
+    EXPECT_TRUE(font.bold);
+    // The form's own font and controls without a font of their own keep it.
+    EXPECT_TRUE(form.field->ParentFont());
+    EXPECT_EQ(form.Font().height, -13);
+}
+
+struct BadDefinition {
+    const char* what;
+    std::string extra;
+    const char* class_name;
+    const char* message;
+};
+
+class ReadErrors : public ::testing::TestWithParam<BadDefinition> {};
+
+TEST_P(ReadErrors, NameWhatIsWrong) {
+    TTestForm form;
+    try {
+        form.LoadFromText(definition(16, GetParam().extra));
+        FAIL() << "read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.class_name(), GetParam().class_name);
+        EXPECT_EQ(e.message(), GetParam().message);
+    }
+    EXPECT_EQ(form.creations, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReadErrors,
+    ::testing::Values(
+        BadDefinition{"class", "  x: TWidget {\n }\n", "EClassNotFound", "Class TWidget not found"},
+        BadDefinition{"property", "  x: TBevel {\n Colour = 3\n }\n", "EReadError",
+                      "Line 39, x: Class TBevel has no property Colour"},
+        BadDefinition{"value kind", "  x: TBevel {\n Left = \"3\"\n }\n", "EReadError",
+                      "Line 39, x: property Left needs a number, not a text"},
+        BadDefinition{"handler", "  x: TSpinEdit {\n OnChange = nowhere\n }\n", "EReadError",
+                      "Line 39: TTestForm has no handler nowhere"},
+        BadDefinition{"event", "  x: TBevel {\n OnChange = fieldChange\n }\n", "EReadError",
+                      "Class TBevel has no event OnChange"},
+        BadDefinition{"duplicate", "  field: TBevel {\n }\n", "EReadError",
+                      "Line 38: a control named field already exists"},
+        BadDefinition{"child of a label", "  l: TLabel {\n  c: TBevel {\n  }\n }\n", "EReadError",
+                      "Line 39: l cannot hold controls"}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(ReadDefinition, RefusesAFieldOfAnotherClassAndAMissingField) {
+    TTestForm wrong;
+    const std::string text = definition(16);
+    std::string swapped = text;
+    swapped.replace(swapped.find("cal: TCalendar"), 14, "cal: TBevel");
+    EXPECT_THROW(wrong.LoadFromText(swapped), EReadError);
+    TTestForm missing;
+    std::string without = text;
+    without.replace(without.find("cal: TCalendar"), 14, "other: TCalendar");
+    try {
+        missing.LoadFromText(without);
+        FAIL();
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.message(), "The window definition has no control cal");
+    }
+    TTestForm other_class;
+    std::string renamed = text;
+    renamed.replace(renamed.find("TTestForm"), 9, "TOtherForm");
+    EXPECT_THROW(other_class.LoadFromText(renamed), EReadError);
+}
+
+TEST(ReadDefinition, AMissingResourceIsReportedByName) {
+    TTestForm form;  // no resource TTESTFORM exists
+    try {
+        form.Load();
+        FAIL();
+    } catch (const EResNotFound& e) {
+        EXPECT_EQ(e.message(), "Resource TTESTFORM not found");
+    }
+}
+
+}  // namespace
+}  // namespace gestavo

@@ -1,0 +1,276 @@
+#include "classlib/spinedit.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+#include "classlib/numtext.h"
+#include "engine/errors.h"
+#include "test_support.h"
+
+namespace gestavo {
+namespace {
+
+using test::ChangeLog;
+
+struct ParseCase {
+    const char* text;
+    std::optional<std::int32_t> value;
+};
+
+class ParseInteger : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseInteger, ReadsTheWholeTextOrNothing) {
+    EXPECT_EQ(parse_integer(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseInteger,
+    ::testing::Values(ParseCase{"28", 28}, ParseCase{"0", 0}, ParseCase{"007", 7}, ParseCase{"  1996", 1996},
+                      ParseCase{"\t12", 12}, ParseCase{"+5", 5}, ParseCase{"-5", -5}, ParseCase{"-0", 0},
+                      ParseCase{"$1F", 31}, ParseCase{"$ff", 255}, ParseCase{"-$10", -16},
+                      ParseCase{"2147483647", 2147483647}, ParseCase{"-2147483648", INT32_MIN},
+                      ParseCase{"$7FFFFFFF", 2147483647}, ParseCase{"00000000000000000042", 42},
+                      // Not numbers: read as nothing.
+                      ParseCase{"", std::nullopt}, ParseCase{"   ", std::nullopt}, ParseCase{"+", std::nullopt},
+                      ParseCase{"-", std::nullopt}, ParseCase{"$", std::nullopt}, ParseCase{"abc", std::nullopt},
+                      ParseCase{"12 ", std::nullopt}, ParseCase{"1-2", std::nullopt}, ParseCase{"1.5", std::nullopt},
+                      ParseCase{"--5", std::nullopt}, ParseCase{"+-5", std::nullopt}, ParseCase{"$G", std::nullopt},
+                      ParseCase{"0x10", std::nullopt}, ParseCase{"2147483648", std::nullopt},
+                      ParseCase{"-2147483649", std::nullopt}, ParseCase{"$80000000", std::nullopt},
+                      ParseCase{"99999999999999999999999", std::nullopt}, ParseCase{"- 5", std::nullopt}));
+
+TEST(FormatInteger, IsPlainDecimal) {
+    EXPECT_EQ(format_integer(0), "0");
+    EXPECT_EQ(format_integer(1996), "1996");
+    EXPECT_EQ(format_integer(-5), "-5");
+    EXPECT_EQ(format_integer(INT32_MIN), "-2147483648");
+}
+
+TEST(MulDiv, RoundsHalfAwayFromZero) {
+    EXPECT_EQ(mul_div(488, 15, 16), 458);   // 457.5
+    EXPECT_EQ(mul_div(294, 15, 16), 276);   // 275.625
+    EXPECT_EQ(mul_div(-13, 120, 96), -16);  // -16.25
+    EXPECT_EQ(mul_div(-3, 1, 2), -2);       // -1.5
+    EXPECT_EQ(mul_div(3, 1, 2), 2);
+    EXPECT_EQ(mul_div(100000, 100000, 10), 1000000000);
+}
+
+class SpinEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field = new TSpinEdit(&host);
+        field->setGeometry(10, 10, 57, 26);
+        field->setFocusPolicy(Qt::StrongFocus);
+        field->OnChange = log.handler();
+        host.ShowActive();
+        field->setFocus();
+    }
+    void SetText(const char* text) {
+        field->OnChange = nullptr;
+        field->setText(QString::fromUtf8(text));
+        field->OnChange = log.handler();
+    }
+    QPoint UpArrow() const { return field->Button()->PartRect(TSpinButton::Part::Up).center(); }
+    QPoint DownArrow() const { return field->Button()->PartRect(TSpinButton::Part::Down).center(); }
+
+    test::Host host;
+    TSpinEdit* field = nullptr;
+    ChangeLog log;
+};
+
+TEST_F(SpinEditTest, ValueIsReadFromTheTextAtEveryRead) {
+    SetText("1996");
+    EXPECT_EQ(field->Value(), 1996);
+    SetText("19x6");
+    EXPECT_EQ(field->Value(), 0) << "an unreadable text reads as MinValue";
+    SetText("-5");
+    EXPECT_EQ(field->Value(), -5) << "an unbounded field never clamps";
+    SetText("99999");
+    EXPECT_EQ(field->Value(), 99999);
+    EXPECT_EQ(log.count(), 0);
+}
+
+TEST_F(SpinEditTest, WritingValueChangesTheTextAndRaisesOnceOnlyWhenItDiffers) {
+    field->SetValue(28);
+    EXPECT_EQ(field->Text(), "28");
+    EXPECT_EQ(log.count(), 1);
+    EXPECT_EQ(log.senders[0], field);
+    field->SetValue(28);
+    EXPECT_EQ(log.count(), 1);
+    SetText("028");
+    field->SetValue(28);  // "28" differs from "028"
+    EXPECT_EQ(field->Text(), "28");
+    EXPECT_EQ(log.count(), 2);
+    field->SetValue(-40000);
+    EXPECT_EQ(field->Text(), "-40000");
+    EXPECT_EQ(log.count(), 3);
+}
+
+TEST_F(SpinEditTest, ChangeRunsBeforeTheWriteReturns) {
+    std::string seen;
+    field->OnChange = [&](TObject*) { seen = field->Text(); };
+    field->SetValue(7);
+    EXPECT_EQ(seen, "7");
+}
+
+TEST_F(SpinEditTest, BoundsApplyOnlyWhenMinAndMaxDiffer) {
+    const DefValue one = test::number(1);
+    const DefValue ten = test::number(10);
+    field->SetProperty("MinValue", one);
+    field->SetProperty("MaxValue", ten);
+    SetText("50");
+    EXPECT_EQ(field->Value(), 10);
+    field->SetValue(-3);
+    EXPECT_EQ(field->Text(), "1");
+    SetText("junk");
+    EXPECT_EQ(field->Value(), 1);
+}
+
+TEST_F(SpinEditTest, EveryUserEditRaisesOnce) {
+    SetText("");
+    QTest::keyClicks(field, "1997");
+    EXPECT_EQ(field->Text(), "1997");
+    EXPECT_EQ(log.count(), 4);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(log.count(), 5);
+    // Select all and cut, then paste it back.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(field->Text(), "");
+    EXPECT_EQ(log.count(), 6);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->Text(), "199");
+    EXPECT_EQ(log.count(), 7);
+    // A backspace on an empty field changes nothing and raises nothing.
+    SetText("");
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(log.count(), 7);
+}
+
+TEST_F(SpinEditTest, TheKeyFilterLetsNumbersSignsAndTheSeparatorThrough) {
+    SetText("");
+    QTest::keyClicks(field, "1a+b-.x2 $");
+    EXPECT_EQ(field->Text(), "1+-.2") << "letters, blanks and $ are refused";
+    EXPECT_EQ(field->Value(), 0) << "a sign inside reads as MinValue";
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Enter);
+    EXPECT_EQ(field->Text(), "1+-.2");
+    EXPECT_EQ(log.count(), 5);
+}
+
+TEST_F(SpinEditTest, PastedTextIsNotFiltered) {
+    SetText("");
+    QGuiApplication::clipboard()->setText(QStringLiteral("12ab"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->Text(), "12ab");
+    EXPECT_EQ(field->Value(), 0);
+    EXPECT_EQ(log.count(), 1);
+}
+
+TEST_F(SpinEditTest, UpAndDownKeysStep) {
+    SetText("28");
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(field->Text(), "29");
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(field->Text(), "27");
+    EXPECT_EQ(log.count(), 3);
+    SetText("letters");
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(field->Text(), "1");
+    SetText("letters");
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(field->Text(), "-1");
+}
+
+TEST_F(SpinEditTest, StepsStopAtTheEndsOfTheRange) {
+    SetText("2147483647");
+    field->StepUp();
+    EXPECT_EQ(field->Text(), "2147483647");
+    SetText("-2147483648");
+    field->StepDown();
+    EXPECT_EQ(field->Text(), "-2147483648");
+    EXPECT_EQ(log.count(), 0);
+}
+
+TEST_F(SpinEditTest, ArrowsSitAtTheRightEdgeAndSplitTheHeight) {
+    const TSpinButton* button = field->Button();
+    EXPECT_EQ(button->geometry(), QRect(field->width() - 15, 0, 15, field->height()));
+    const int half = field->height() / 2;
+    EXPECT_EQ(button->PartRect(TSpinButton::Part::Up), QRect(0, 0, 15, half));
+    EXPECT_EQ(button->PartRect(TSpinButton::Part::Down), QRect(0, half - 1, 15, field->height() - half + 1));
+    EXPECT_EQ(button->PartAt({5, half - 1}), TSpinButton::Part::Down) << "the lower arrow wins the shared row";
+    EXPECT_EQ(button->PartAt({5, half - 2}), TSpinButton::Part::Up);
+    EXPECT_EQ(field->textMargins().right(), 17);
+}
+
+TEST_F(SpinEditTest, AClickStepsOnceOnReleaseOverTheArrow) {
+    SetText("28");
+    host.setFocus();
+    QTest::mousePress(field->Button(), Qt::LeftButton, {}, UpArrow());
+    EXPECT_TRUE(field->hasFocus()) << "pressing an arrow focuses the field";
+    EXPECT_EQ(field->Text(), "28");
+    QTest::mouseRelease(field->Button(), Qt::LeftButton, {}, UpArrow());
+    EXPECT_EQ(field->Text(), "29");
+    QTest::mouseClick(field->Button(), Qt::LeftButton, {}, DownArrow());
+    EXPECT_EQ(field->Text(), "28");
+    EXPECT_EQ(log.count(), 2);
+    // Released off the arrow: no step.
+    QTest::mousePress(field->Button(), Qt::LeftButton, {}, UpArrow());
+    QTest::mouseRelease(field->Button(), Qt::LeftButton, {}, DownArrow());
+    EXPECT_EQ(field->Text(), "28");
+    EXPECT_EQ(log.count(), 2);
+    EXPECT_FALSE(field->Button()->Repeating());
+}
+
+TEST_F(SpinEditTest, HoldingRepeatsAfter400MsThenEvery100Ms) {
+    SetText("0");
+    QTest::mousePress(field->Button(), Qt::LeftButton, {}, UpArrow());
+    QTest::qWait(TSpinButton::kFirstRepeatMs - 150);
+    EXPECT_EQ(field->Text(), "0") << "no step before 400 ms";
+    QTest::qWait(150 + TSpinButton::kRepeatMs * 3 + 50);
+    const int held_steps = field->Value();
+    EXPECT_GE(held_steps, 2);
+    EXPECT_LE(held_steps, 5);
+    // Off the arrow the repeat goes on without stepping.
+    QTest::mouseMove(field->Button(), QPoint(-30, -30));
+    const int off = field->Value();
+    QTest::qWait(TSpinButton::kRepeatMs * 3);
+    EXPECT_EQ(field->Value(), off);
+    QTest::mouseRelease(field->Button(), Qt::LeftButton, {}, QPoint(-30, -30));
+    EXPECT_EQ(field->Value(), off) << "released off the arrow: no last step";
+    EXPECT_EQ(log.count(), off);
+    QTest::qWait(TSpinButton::kRepeatMs * 2);
+    EXPECT_EQ(field->Value(), off);
+}
+
+TEST_F(SpinEditTest, CancelModeStopsTheRepeat) {
+    test::ErrorRecorder recorder;
+    SetText("0");
+    QTest::mousePress(field->Button(), Qt::LeftButton, {}, UpArrow());
+    EXPECT_EQ(Application->Capture(), field);
+    Application->ShowException({"EConvertError", "x", {}});
+    EXPECT_EQ(Application->Capture(), nullptr);
+    EXPECT_FALSE(field->Button()->Repeating());
+    QTest::qWait(TSpinButton::kFirstRepeatMs + TSpinButton::kRepeatMs);
+    QTest::mouseRelease(field->Button(), Qt::LeftButton, {}, UpArrow());
+    EXPECT_EQ(field->Text(), "0");
+    EXPECT_EQ(recorder.errors.size(), 1u);
+}
+
+TEST_F(SpinEditTest, AnErrorInTheHandlerReachesTheReportAndTheTextStays) {
+    test::ErrorRecorder recorder;
+    SetText("1");
+    field->OnChange = [](TObject*) { throw EConvertError("Invalid argument to date encode"); };
+    QTest::keyClick(field, Qt::Key_5);
+    EXPECT_EQ(field->Text(), "15");
+    ASSERT_EQ(recorder.errors.size(), 1u);
+    EXPECT_EQ(recorder.errors[0].class_name, "EConvertError");
+    EXPECT_EQ(recorder.errors[0].message, "Invalid argument to date encode");
+}
+
+}  // namespace
+}  // namespace gestavo
