@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
   desktop-file-utils appstream
+  qt6-wayland weston
 )
 
 missing=()
