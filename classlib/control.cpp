@@ -84,6 +84,9 @@ void TControl::SetProperty(const std::string& name, const DefValue& value) {
     else if (name == "Height") SetBounds(Left(), Top(), Width(), as_int(value, name));
     else if (name == "TabOrder") SetTabOrder(as_int(value, name));
     else if (name == "Visible") self_->setVisible(as_bool(value, name));
+    else if (name == "AccessibleName") self_->setAccessibleName(QString::fromStdString(as_string(value, name)));
+    else if (name == "AccessibleDescription")
+        self_->setAccessibleDescription(QString::fromStdString(as_string(value, name)));
     else if (name == "ParentFont") {
         if (as_bool(value, name)) {
             parent_font_ = true;
