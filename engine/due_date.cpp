@@ -1,0 +1,31 @@
+#include "engine/due_date.h"
+
+namespace gestavo {
+
+namespace {
+
+// The cycle's difference from the standard cycle moves the date by half.
+constexpr double kCycleAdjustmentDivisor = 2;
+
+}  // namespace
+
+TDateTime due_date(std::uint16_t year, std::uint16_t month, std::uint16_t day,
+                   int reference_kind, std::int32_t cycle_length) {
+    const TDateTime base = build_date(year, month, day);
+    // Conversion to an unsigned type keeps the value modulo 2^16: -1 is 65535.
+    const auto cycle = static_cast<std::uint16_t>(cycle_length);
+    // The rule works from the first day of the last menstrual period. Every
+    // term is a whole or half number far below 2^52, so the sums are exact.
+    const TDateTime start =
+        reference_kind == kReferenceLmp
+            ? base + (cycle - kStandardCycleDays) / kCycleAdjustmentDivisor
+            : base - kConceptionOffsetDays;
+    return start + kPregnancyDays;
+}
+
+std::string due_date_text(std::uint16_t year, std::uint16_t month, std::uint16_t day,
+                          int reference_kind, std::int32_t cycle_length) {
+    return render_date(kDueDatePattern, due_date(year, month, day, reference_kind, cycle_length));
+}
+
+}  // namespace gestavo
