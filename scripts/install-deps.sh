@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
   desktop-file-utils appstream
-  qt6-wayland weston
+  qt6-wayland weston file qt6-base-private-dev
 )
 
 missing=()
