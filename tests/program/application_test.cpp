@@ -1,0 +1,275 @@
+// The application object's own pieces, in-process on Qt's offscreen
+// platform: the title from a file path, the fatal report's text, and the
+// two error boxes as the user sees them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "classlib/application.h"
+#include "classlib/control.h"
+#include "engine/errors.h"
+
+namespace gestavo {
+namespace {
+
+// ---------------------------------------------------------------------
+// The title from the program file's full path.
+
+struct TitleCase {
+    const char* path;
+    const char* title;
+};
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.path)); }
+
+class TitleFromPathTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(TitleFromPathTest, TakesTheNameBeforeItsFirstPeriodWithTheRestInLowerCase) {
+    EXPECT_EQ(TApplication::TitleFromPath(GetParam().path), QString::fromUtf8(GetParam().title));
+}
+
+INSTANTIATE_TEST_SUITE_P(Application, TitleFromPathTest,
+                         ::testing::Values(TitleCase{"/x/PLANNER.BIN", "Planner"},
+                                           // The first character is left as it is.
+                                           TitleCase{"/usr/bin/gestavo", "gestavo"},
+                                           TitleCase{"/usr/bin/GESTAVO", "Gestavo"},
+                                           TitleCase{"/x/gESTAVO", "gestavo"},
+                                           // Only the last part of the path counts.
+                                           TitleCase{"/a.b/NAME", "Name"},
+                                           TitleCase{"/a/b/c/Due.Date.Tool", "Due"},
+                                           TitleCase{"NOSLASH.EXE", "Noslash"},
+                                           TitleCase{"/x/.hidden", ""},
+                                           TitleCase{"/x/dir/", ""},
+                                           TitleCase{"", ""},
+                                           TitleCase{"/x/Q", "Q"},
+                                           // Characters, not bytes: non-ASCII letters too.
+                                           TitleCase{"/x/\xc3\x84" "BC.exe", "\xc3\x84" "bc"},
+                                           TitleCase{"/x/\xc3\xa4\xc3\x96" "X", "\xc3\xa4\xc3\xb6" "x"},
+                                           TitleCase{"/x/MY PLANNER 2.exe", "My planner 2"}));
+
+TEST(TitleFromPathTest, BytesNotValidInTheEncodingStillGiveATitle) {
+    for (const char* path : {"/x/g\xff\xfeX.bin", "/x/\xff", "/x/\xc3", "/x/A\xc3.B", "/\x80\x80\x80"}) {
+        const QString title = TApplication::TitleFromPath(path);
+        EXPECT_FALSE(title.isEmpty()) << path;
+        EXPECT_EQ(title, title.left(1) + title.mid(1).toLower()) << path;
+    }
+    const QString title = TApplication::TitleFromPath("/x/g\xff\xfeX.bin");
+    EXPECT_TRUE(title.startsWith(u'g') && title.endsWith(u'x')) << title.toStdString();
+}
+
+// ---------------------------------------------------------------------
+// The text of the fatal report.
+
+struct FatalTextCase {
+    const char* name;
+    ErrorInfo error;
+    const char* module;
+    const char* text;
+};
+void PrintTo(const FatalTextCase& c, std::ostream* os) { *os << c.name; }
+
+class FatalTextTest : public ::testing::TestWithParam<FatalTextCase> {};
+
+TEST_P(FatalTextTest, HasFourLinesAndAPeriodOnlyWhereMissing) {
+    const FatalTextCase& c = GetParam();
+    const QString text = TApplication::FatalText(c.error, QString::fromUtf8(c.module));
+    EXPECT_EQ(text.toStdString(), c.text);
+    EXPECT_EQ(text.split(u'\n').size(), 4);
+    EXPECT_TRUE(text.endsWith(u'\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Application, FatalTextTest,
+    ::testing::Values(
+        FatalTextCase{"MissingDefinition",
+                      {"EResNotFound", "Resource TFRMSETUP not found", "forms.cpp:97"},
+                      "gestavo",
+                      "Exception EResNotFound in\nmodule gestavo at forms.cpp:97.\nResource TFRMSETUP not found.\n"},
+        FatalTextCase{"MessageWithPeriod",
+                      {"EReadError", "Line 3: bad value.", "definition.cpp:12"},
+                      "PLANNER.BIN",
+                      "Exception EReadError in\nmodule PLANNER.BIN at definition.cpp:12.\nLine 3: bad value.\n"},
+        FatalTextCase{"PeriodInsideOnly",
+                      {"EOutOfMemory", "Out of memory. Again", "a.cpp:1"},
+                      "gestavo",
+                      "Exception EOutOfMemory in\nmodule gestavo at a.cpp:1.\nOut of memory. Again.\n"},
+        FatalTextCase{"EmptyMessage", {"Exception", "", "a.cpp:1"}, "gestavo",
+                      "Exception Exception in\nmodule gestavo at a.cpp:1.\n.\n"},
+        FatalTextCase{"LongClassName",
+                      {"EAbcdefghijklmnopqrstuvwxyz0123456789", "Boom", "b.cpp:2"},
+                      "gestavo",
+                      "Exception EAbcdefghijklmnopqrstuvwxyz0123 in\nmodule gestavo at b.cpp:2.\nBoom.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------
+// The boxes themselves.
+
+// What a message box showed.
+struct BoxSeen {
+    bool shown = false;
+    QString object_name, title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons standard_buttons;
+    int buttons = 0;
+    Qt::TextFormat format = Qt::AutoText;
+    Qt::WindowModality modality = Qt::NonModal;
+    bool stays_on_top = false;
+    QWidget* owner = nullptr;
+    bool active = false;  // whether it became the active window
+};
+
+// Runs `action`, which should show a modal message box; records the box
+// and answers it with OK.
+BoxSeen answer_box(const std::function<void()>& action) {
+    BoxSeen seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || seen.shown) return;
+        seen.shown = true;
+        seen.object_name = box->objectName();
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.standard_buttons = box->standardButtons();
+        seen.buttons = static_cast<int>(box->buttons().size());
+        seen.format = box->textFormat();
+        seen.modality = box->windowModality();
+        seen.stays_on_top = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        seen.owner = box->parentWidget();
+        seen.active = QTest::qWaitForWindowActive(box);
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+        else box->reject();
+    });
+    poll.start();
+    action();
+    return seen;
+}
+
+
+ErrorInfo convert_error(std::string message) { return ErrorInfo{"EConvertError", std::move(message), "dates.cpp:1"}; }
+
+// The error box of a handler: the message, cut to 255 characters, with a
+// period always added, under the application title cut to 63 characters.
+struct ErrorBoxCase {
+    const char* name;
+    std::string message;
+    std::string text;
+};
+void PrintTo(const ErrorBoxCase& c, std::ostream* os) { *os << c.name; }
+
+class ErrorBoxTest : public ::testing::TestWithParam<ErrorBoxCase> {};
+
+TEST_P(ErrorBoxTest, ShowsTheMessageWithAPeriodUnderTheTitle) {
+    const BoxSeen seen = answer_box([] { Application->ShowException(convert_error(GetParam().message)); });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.object_name, "ErrorBox");
+    EXPECT_EQ(seen.text.toStdString(), GetParam().text);
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.title, Application->Title().left(63));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.standard_buttons, QMessageBox::Ok);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+    EXPECT_EQ(seen.owner, Application->Handle());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Application, ErrorBoxTest,
+    ::testing::Values(
+        ErrorBoxCase{"DateError", "Invalid argument to date encode", "Invalid argument to date encode."},
+        ErrorBoxCase{"EndsWithPeriod", "Ends with a period.", "Ends with a period.."},
+        ErrorBoxCase{"Empty", "", "."},
+        ErrorBoxCase{"Longest", std::string(255, 'm'), std::string(255, 'm') + "."},
+        ErrorBoxCase{"TooLong", std::string(255, 'm') + std::string(45, 'z'), std::string(255, 'm') + "."},
+        ErrorBoxCase{"TooLongWithPeriod", std::string(255, 'm') + ".", std::string(255, 'm') + "."},
+        ErrorBoxCase{"MarkupIsText", "<b>x</b> &amp;", "<b>x</b> &amp;."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ErrorReportTest, AnErrorInAHandlerEndsItInTheBoxAndTheProgramGoesOn) {
+    bool after_throw = false;
+    const BoxSeen seen = answer_box([&] {
+        deliver([&] {
+            throw EConvertError("Invalid argument to date encode");
+            after_throw = true;
+        });
+    });
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.text, "Invalid argument to date encode.");
+    EXPECT_FALSE(after_throw);
+    // The next entry runs as usual.
+    bool ran = false;
+    deliver([&] { ran = true; });
+    EXPECT_TRUE(ran);
+}
+
+// A control that holds the mouse capture and notes when it is cancelled.
+class CaptureHolder : public QWidget, public TControl {
+public:
+    CaptureHolder() : TControl(this) {}
+    const char* ClassName() const override { return "TCaptureHolder"; }
+    void CancelMode() override {
+        ++cancels;
+        box_was_up = QApplication::activeModalWidget() != nullptr;
+    }
+    int cancels = 0;
+    bool box_was_up = false;
+};
+
+TEST(ErrorReportTest, ReleasesTheMouseCaptureBeforeTheBox) {
+    CaptureHolder holder;
+    Application->SetCapture(&holder);
+    const BoxSeen seen = answer_box([] { Application->ShowException(convert_error("x")); });
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(holder.cancels, 1);
+    EXPECT_FALSE(holder.box_was_up);
+    EXPECT_EQ(Application->Capture(), nullptr);
+}
+
+TEST(ErrorReportTest, TheWindowActiveBeforeIsActiveAgainAfterOk) {
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const BoxSeen seen = answer_box([] { Application->ShowException(convert_error("x")); });
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.active);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+}
+
+// The fatal box: no owner, above everything, the report's four lines, the
+// same text on standard error.
+TEST(FatalBoxTest, ShowsTheReportAndWritesItToStandardError) {
+    const ErrorInfo error{"EResNotFound", "Resource TFRMSETUP not found", "forms.cpp:97"};
+    ::testing::internal::CaptureStderr();
+    const BoxSeen seen = answer_box([&] { Application->ShowFatal(error); });
+    const std::string written = ::testing::internal::GetCapturedStderr();
+
+    const QString text = TApplication::FatalText(error, Application->ModuleName());
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.object_name, "FatalBox");
+    EXPECT_EQ(seen.title, "Application Error");
+    EXPECT_EQ(seen.text, text);
+    // Qt's offscreen platform may add complaints of its own after it.
+    EXPECT_TRUE(written.starts_with(text.toStdString())) << ::testing::PrintToString(written);
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.standard_buttons, QMessageBox::Ok);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+    EXPECT_TRUE(seen.stays_on_top);
+    EXPECT_EQ(seen.owner, nullptr);
+}
+
+}  // namespace
+}  // namespace gestavo

@@ -1,0 +1,306 @@
+// The program as a whole: the real executables, each under a private X
+// server without a window manager, seen from outside through their windows,
+// their output and their exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include <QString>
+
+#include "harness.h"
+
+namespace gestavo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kProgram = GESTAVO_PROGRAM;
+const fs::path kNoDefinition = GESTAVO_NODEFINITION_PROGRAM;
+// The caption of the main window, from its definition.
+const std::string kCaption = "Gestavo";
+
+// The environment of a program under test: the private display on Qt's X11
+// platform, a UTF-8 locale, and a runtime directory of its own so that Qt
+// has nothing to warn about.
+std::map<std::string, std::optional<std::string>> program_environment(const std::optional<std::string>& display,
+                                                                       const fs::path& runtime_dir) {
+    return {{"DISPLAY", display},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"LC_ALL", "C.UTF-8"},
+            {"XDG_RUNTIME_DIR", runtime_dir.string()}};
+}
+
+// One start of a program on a screen of its own.
+struct ProgramRun {
+    explicit ProgramRun(const fs::path& program, int width = 1920, int height = 1080)
+        : server(width, height),
+          x(server.display()),
+          process(program, {}, program_environment(server.display(), runtime.path())) {}
+
+    // Keys to the window that has the focus, once `window` has it.
+    ::testing::AssertionResult keys_to(XWindow window, const std::vector<std::string>& keys) {
+        if (!x.wait_for_focus(window)) return ::testing::AssertionFailure() << "the window never got the focus";
+        if (!send_keys(server.display(), keys)) return ::testing::AssertionFailure() << "xdotool failed";
+        return ::testing::AssertionSuccess();
+    }
+    // What went wrong when an expected window does not come.
+    std::string status() {
+        return describe(process.wait(0ms)) + ", standard error: \"" + process.standard_error() + "\"";
+    }
+
+    XServer server;
+    TempDir runtime;
+    XDisplay x;
+    Process process;
+};
+
+std::string regex_escape(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// ---------------------------------------------------------------------
+// A normal close ends the program with exit code 0 and writes nothing.
+
+struct CloseWay {
+    const char* name;
+    void (*close)(ProgramRun& run, XWindow window);
+};
+void PrintTo(const CloseWay& c, std::ostream* os) { *os << c.name; }
+
+void send_close_request(ProgramRun& run, XWindow window) {
+    // A window manager only sends the request to a window that takes it.
+    ASSERT_TRUE(contains(run.x.atom_list_property(window, "WM_PROTOCOLS"), "WM_DELETE_WINDOW"));
+    run.x.request_close(window);
+}
+
+void press_alt_f4(ProgramRun& run, XWindow window) { ASSERT_TRUE(run.keys_to(window, {"alt+F4"})); }
+
+class CloseTest : public ::testing::TestWithParam<CloseWay> {};
+
+TEST_P(CloseTest, EndsWithExitCodeZeroAndWritesNothing) {
+    ProgramRun run(kProgram);
+    const std::optional<XWindow> window = run.x.wait_for_window(run.process, kCaption);
+    ASSERT_TRUE(window) << run.status();
+
+    GetParam().close(run, *window);
+    EXPECT_EQ(describe(run.process.wait(10s)), "exit 0");
+    EXPECT_EQ(run.process.standard_output(), "");
+    EXPECT_EQ(run.process.standard_error(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, CloseTest,
+                         ::testing::Values(CloseWay{"CloseRequest", send_close_request},
+                                           CloseWay{"AltF4", press_alt_f4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------
+// An error while the window is built is fatal: the "Application Error" box,
+// the same report on standard error, and exit code 1 after OK.
+
+struct FatalCase {
+    const char* name;
+    const char* copy_name;  // nullptr: the file as built
+    const char* module;
+};
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
+
+class FatalErrorTest : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalErrorTest, ReportsTheErrorAndEndsWithExitCodeOne) {
+    TempDir dir;
+    const FatalCase& c = GetParam();
+    const fs::path program = c.copy_name ? copy_program(kNoDefinition, dir.path(), c.copy_name) : kNoDefinition;
+    ProgramRun run(program);
+
+    const std::optional<XWindow> box = run.x.wait_for_window(run.process, "Application Error");
+    ASSERT_TRUE(box) << run.status();
+    // The report is written before the box is shown, and the program waits
+    // for the box.
+    const std::regex report("Exception EResNotFound in\n"
+                            "module " + regex_escape(c.module) + R"( at [^\s:]+:[0-9]+\.)" "\n"
+                            "Resource TFRMSETUP not found\\.\n");
+    const std::string error = run.process.standard_error();
+    EXPECT_TRUE(std::regex_match(error, report)) << error;
+    EXPECT_TRUE(run.process.running());
+    // System-modal: modal, above every other window, and the only window:
+    // no main window was shown.
+    const std::vector<std::string> state = run.x.atom_list_property(*box, "_NET_WM_STATE");
+    EXPECT_TRUE(contains(state, "_NET_WM_STATE_MODAL"));
+    EXPECT_TRUE(contains(state, "_NET_WM_STATE_ABOVE"));
+    EXPECT_EQ(run.x.windows_of(run.process.pid()), std::vector<XWindow>{*box});
+
+    ASSERT_TRUE(run.keys_to(*box, {"Return"}));
+    EXPECT_EQ(describe(run.process.wait(10s)), "exit 1");
+    EXPECT_EQ(run.process.standard_output(), "");
+    EXPECT_EQ(run.process.standard_error(), error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, FatalErrorTest,
+                         ::testing::Values(FatalCase{"AsBuilt", nullptr, "gestavo_nodefinition"},
+                                           FatalCase{"Copy", "PLANNER.BIN", "PLANNER.BIN"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------
+// Without a display the task cannot start: exit code 255 and one line.
+
+// A display number that no server serves here.
+std::string unused_display() {
+    for (int number = 59000;; ++number) {
+        const std::string n = std::to_string(number);
+        if (!fs::exists("/tmp/.X11-unix/X" + n) && !fs::exists("/tmp/.X" + n + "-lock")) return ":" + n;
+    }
+}
+
+struct NoDisplayCase {
+    const char* name;
+    bool variable_set;
+};
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplayTest, EndsWithExitCode255AndOneLine) {
+    TempDir runtime;
+    const std::optional<std::string> display =
+        GetParam().variable_set ? std::optional<std::string>(unused_display()) : std::nullopt;
+    Process process(kProgram, {}, program_environment(display, runtime.path()));
+
+    // An exit status, not a signal: no abort, no core dump.
+    EXPECT_EQ(describe(process.wait(20s)), "exit 255");
+    const std::string error = process.standard_error();
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_TRUE(error.size() > 1 && error.back() == '\n') << error;
+    EXPECT_EQ(process.standard_output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, NoDisplayTest,
+                         ::testing::Values(NoDisplayCase{"DisplayThatDoesNotExist", true},
+                                           NoDisplayCase{"NoDisplayVariable", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------
+// The title comes from the program file's name: it labels the minimised
+// program (the window's icon name, while its caption stays the
+// definition's) and captions the error box of a handler, after which the
+// program goes on.
+
+struct TitleCase {
+    const char* name;
+    std::string file_name;  // empty: the file as built
+    // Nothing: the name has bytes that are not UTF-8; only its valid parts
+    // are checked.
+    std::optional<std::string> title;
+};
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kLongName = "AbcdefghijXXXXXXKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+class TitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(TitleTest, LabelsTheIconAndCaptionsTheErrorBox) {
+    TempDir dir;
+    const TitleCase& c = GetParam();
+    const fs::path program = c.file_name.empty() ? kProgram : copy_program(kProgram, dir.path(), c.file_name);
+    ProgramRun run(program);
+    const std::optional<XWindow> window = run.x.wait_for_window(run.process, kCaption);
+    ASSERT_TRUE(window) << run.status();
+
+    EXPECT_EQ(run.x.text_property(*window, "WM_NAME"), kCaption);
+    // The icon name may be set just after the window is mapped; a window
+    // manager follows the change, so the test waits for it as well.
+    const std::optional<std::string> icon_name = poll_until(5s, [&] {
+        std::optional<std::string> name = run.x.text_property(*window, "_NET_WM_ICON_NAME");
+        return name && !name->empty() ? name : std::nullopt;
+    });
+    ASSERT_TRUE(icon_name) << "no _NET_WM_ICON_NAME";
+    if (c.title) {
+        EXPECT_EQ(*icon_name, *c.title);
+    } else {
+        // Lower-casing goes on past the bytes that are not valid.
+        EXPECT_EQ(QString::fromUtf8(*icon_name).toUtf8().toStdString(), *icon_name) << "not UTF-8";
+        EXPECT_TRUE(icon_name->starts_with("g") && icon_name->ends_with("x")) << *icon_name;
+    }
+    const std::string caption = QString::fromUtf8(*icon_name).left(63).toUtf8().toStdString();
+
+    // A fifth digit in the year field (the second stop after the calendar)
+    // asks for a date in a year past 9999, which the handler cannot build.
+    ASSERT_TRUE(run.keys_to(*window, {"Tab", "End", "0"}));
+    std::optional<XWindow> box = run.x.wait_for_window(run.process, caption, 10s);
+    ASSERT_TRUE(box) << "no error box captioned \"" << caption << "\"; " << run.status();
+    EXPECT_TRUE(contains(run.x.atom_list_property(*box, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
+    ASSERT_TRUE(run.keys_to(*box, {"Return"}));
+    ASSERT_TRUE(run.x.wait_for_gone(*box));
+
+    // The program goes on: the main window gets the focus back and its
+    // year field, which kept its five digits, takes the next keys: back to
+    // four digits, then a fifth again, which fails the same way.
+    EXPECT_TRUE(run.process.running());
+    ASSERT_TRUE(run.keys_to(*window, {"BackSpace", "0"}));
+    box = run.x.wait_for_window(run.process, caption, 10s);
+    ASSERT_TRUE(box) << "no second error box; " << run.status();
+    ASSERT_TRUE(run.keys_to(*box, {"Return"}));
+    ASSERT_TRUE(run.x.wait_for_gone(*box));
+
+    run.x.request_close(*window);
+    EXPECT_EQ(describe(run.process.wait(10s)), "exit 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, TitleTest,
+    ::testing::Values(
+        // The first character is left as it is: the built file "gestavo"
+        // gives "gestavo", not the caption "Gestavo".
+        TitleCase{"AsBuilt", "", "gestavo"}, TitleCase{"UpperCaseCopy", "PLANNER.BIN", "Planner"},
+        TitleCase{"DotsAfterTheFirstAreCut", "Due.Date.Tool", "Due"},
+        // The icon shows the whole title; the error box caption its first
+        // 63 characters.
+        TitleCase{"LongName", kLongName + ".bin",
+                  "Abcdefghijxxxxxxklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123456789"},
+        TitleCase{"NotUtf8", "g\xff\xfeX.bin", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------
+// The window is centred once on the screen, by its outer size with
+// truncating division; where the screen is too small, at 0.
+
+struct ScreenCase {
+    const char* name;
+    int width, height;
+    bool narrower, lower;  // than the window: what the case is about
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class CentringTest : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(CentringTest, PlacesTheWindowInTheMiddleOrAtZero) {
+    const ScreenCase& c = GetParam();
+    ProgramRun run(kProgram, c.width, c.height);
+    const std::optional<XWindow> window = run.x.wait_for_window(run.process, kCaption);
+    ASSERT_TRUE(window) << run.status();
+
+    // Without a window manager the outer size is the window's own.
+    const Geometry g = run.x.geometry(*window);
+    ASSERT_EQ(g.width > c.width, c.narrower) << "window " << g.width << " wide";
+    ASSERT_EQ(g.height > c.height, c.lower) << "window " << g.height << " high";
+    EXPECT_EQ(g.left, std::max(0, (c.width - g.width) / 2));
+    EXPECT_EQ(g.top, std::max(0, (c.height - g.height) / 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, CentringTest,
+                         ::testing::Values(ScreenCase{"Large", 1920, 1080, false, false},
+                                           ScreenCase{"LargeOdd", 1921, 1081, false, false},
+                                           ScreenCase{"Small", 320, 200, true, true},
+                                           ScreenCase{"Narrow", 400, 1080, true, false},
+                                           ScreenCase{"Low", 1920, 240, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace gestavo::test
