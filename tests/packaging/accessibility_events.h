@@ -1,0 +1,20 @@
+// The accessibility events this test program has seen, recorded by the
+// update handler its main installs.
+#pragma once
+
+#include <vector>
+
+#include <QAccessible>
+#include <QObject>
+
+namespace gestavo {
+
+struct RecordedEvent {
+    QObject* object = nullptr;
+    QAccessible::Event type = QAccessible::InvalidEvent;
+    int child = -1;
+};
+
+std::vector<RecordedEvent>& accessibility_events();
+
+}  // namespace gestavo

@@ -1,0 +1,51 @@
+// The main of the accessibility tests: one application object on Qt's
+// offscreen platform, the calendar's interface factory, and Qt's
+// accessibility switched on with every event recorded.
+//
+// No assistive technology is running here, so Qt would leave
+// accessibility off and send no events at all; the platform's switch is
+// turned by hand, as Qt's own accessibility tests do.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QByteArray>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include "accessibility_events.h"
+#include "classlib/application.h"
+#include "classlib/calendar_accessible.h"
+
+namespace gestavo {
+
+std::vector<RecordedEvent>& accessibility_events() {
+    static std::vector<RecordedEvent> events;
+    return events;
+}
+
+namespace {
+
+void record_event(QAccessibleEvent* event) {
+    accessibility_events().push_back({event->object(), event->type(), event->child()});
+}
+
+}  // namespace
+}  // namespace gestavo
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    gestavo::TApplication application(argc, argv);
+    // The application object installs the factory itself once it is wired
+    // in; a second call does nothing.
+    gestavo::install_calendar_accessibility();
+    QAccessible::installUpdateHandler(gestavo::record_event);
+    QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (!platform) {
+        std::fputs("this Qt platform has no accessibility\n", stderr);
+        return 1;
+    }
+    platform->setActive(true);
+    return RUN_ALL_TESTS();
+}
