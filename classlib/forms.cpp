@@ -250,8 +250,13 @@ void TForm::Show() {
             position_ = TPosition::poDesigned;
         }
     }
+    // The minimised label is the application's title, not the caption; it
+    // is on the native window before the window is mapped.
+    if (Application) {
+        winId();
+        setWindowIconText(Application->Title());
+    }
     showNormal();
-    if (Application) setWindowIconText(Application->Title());
     raise();
     activateWindow();
 }
