@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "classlib/calendar_accessible.h"
 #include "classlib/control.h"
 #include "classlib/forms.h"
 #include "engine/errors.h"
@@ -113,6 +114,10 @@ TApplication::TApplication(int& argc, char** argv) {
     g_starting = false;
     qInstallMessageHandler(g_previous_handler);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    install_calendar_accessibility();
+    // On Wayland the app id names the desktop entry; X11's WM_CLASS stays
+    // the program's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.gestavo.Gestavo"));
 
     Application = this;
     Screen = new TScreen();
@@ -121,9 +126,11 @@ TApplication::TApplication(int& argc, char** argv) {
     title_ = TitleFromPath(path);
     handle_ = std::make_unique<QWidget>();
     handle_->setWindowTitle(title_);
+    // The drawing serves every size; the two pictures are drawn for 32 and
+    // 48 pixels and win at those sizes.
+    icon_ = QIcon(QStringLiteral(":/gestavo/MAINICON.svg"));
     icon_.addFile(QStringLiteral(":/gestavo/MAINICON.png"));
     icon_.addFile(QStringLiteral(":/gestavo/MAINICON-48.png"));
-    icon_.addFile(QStringLiteral(":/gestavo/MAINICON.svg"));
     QApplication::setWindowIcon(icon_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,8 +82,33 @@ QString TCalendar::CellText(GridCell cell) const {
 }
 
 void TCalendar::Relayout() {
+    const GridCell before = selected_;
     selected_ = CellOfDay(parts_.day);
     update();
+    if (QAccessible::isActive()) {
+        // Every cell may read differently now, and so does the held date.
+        QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&reset);
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+        if (selected_ != before) AnnounceSelection();
+    }
+}
+
+void TCalendar::AnnounceSelection() {
+    // Assistive technology follows the selected cell, and the focus while
+    // the calendar has it; the accessible interface numbers its cells
+    // row * 7 + column.
+    if (!QAccessible::isActive()) return;
+    const int child = selected_.row * 7 + selected_.col;
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(child);
+    QAccessible::updateAccessibility(&selection);
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(child);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 int TCalendar::ColWidth() const { return std::max(0, (contentsRect().width() - 6) / 7); }
@@ -112,6 +138,7 @@ bool TCalendar::Select(GridCell cell) {
     if (cell != selected_) {
         selected_ = cell;
         update();
+        AnnounceSelection();
     }
     return true;
 }
@@ -264,6 +291,7 @@ void TCalendar::keyPressEvent(QKeyEvent* event) {
 void TCalendar::focusInEvent(QFocusEvent* event) {
     QFrame::focusInEvent(event);
     update();
+    AnnounceSelection();
 }
 
 void TCalendar::focusOutEvent(QFocusEvent* event) {

@@ -84,6 +84,7 @@ private:
     void ScrollToward(QPoint point);
     void Change();
     void CancelModeKeepSelection();
+    void AnnounceSelection();
 
     TDateTime date_;
     SplitDate parts_;

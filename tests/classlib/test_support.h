@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+
+#include <gtest/gtest.h>
 #include <vector>
 
 #include <QTest>
@@ -57,7 +59,7 @@ public:
     void ShowActive() {
         show();
         activateWindow();
-        QTest::qWaitForWindowActive(this);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(this));
     }
 };
 

@@ -246,10 +246,7 @@ TEST(CalendarAccessibleFactory, LeavesOtherFramesToQt) {
     }
 }
 
-// ---------------------------------------------------------------------
-// PENDING until TCalendar announces its selection (the lines given with
-// calendar_accessible.h): these fail while it sends no events.
-// ---------------------------------------------------------------------
+// What the calendar tells assistive technology as its selection moves.
 
 // The events recorded for the calendar of the given type and child.
 int count_events(QObject* object, QAccessible::Event type, int child) {
@@ -285,10 +282,7 @@ TEST_F(CalendarAccessibleTest, AMoveWithoutFocusIsASelectionOnly) {
     EXPECT_EQ(count_events(calendar, QAccessible::Focus, child), 0);
 }
 
-// ---------------------------------------------------------------------
-// PENDING until ui/Setupdlg.form gives every control its AccessibleName
-// (and TControl::SetProperty reads that property): these fail until then.
-// ---------------------------------------------------------------------
+// Every control of the main window says what it is.
 
 class WindowAccessibleNames : public ::testing::Test {
 protected:
@@ -329,7 +323,9 @@ TEST_F(WindowAccessibleNames, EveryControlSaysWhatItIs) {
         // On Unix Qt names a drop-down list by its current entry and
         // leaves the label to relations, so only the property is checked
         // for the two lists.
-        if (!widget->inherits("QComboBox")) EXPECT_EQ(iface->text(QAccessible::Name), c.name);
+        if (!widget->inherits("QComboBox")) {
+            EXPECT_EQ(iface->text(QAccessible::Name), c.name);
+        }
     }
 }
 

@@ -157,7 +157,9 @@ TEST_P(IgnoredYears, LeaveTheCalendarAndTheDueDateAsTheyWere) {
     EXPECT_EQ(window->year->Text(), GetParam().text) << "the field and the calendar may disagree";
     EXPECT_EQ(window->day->Year(), GetParam().calendar_year);
     EXPECT_EQ(DueText(), due_after(GetParam().calendar_year, 6, 8, 0, 28));
-    if (GetParam().calendar_year == 1997) EXPECT_EQ(DueText(), before);
+    if (GetParam().calendar_year == 1997) {
+        EXPECT_EQ(DueText(), before);
+    }
 }
 
 // "-5" is typed one key at a time: "-" reads as 0, then "-5"; 40000 passes
