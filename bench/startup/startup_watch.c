@@ -1,0 +1,136 @@
+/* Start-up time of an X11 program, from spawn to its window being mapped.
+ *
+ *   startup_watch NAME PROGRAM [ARG...]
+ *
+ * Watches the root window of $DISPLAY for MapNotify (SubstructureNotify),
+ * spawns PROGRAM, waits until a window whose WM_NAME is NAME is mapped,
+ * and prints one line: "<milliseconds> <VmRSS kB>", the time from just
+ * before the spawn to the map, and the program's resident memory at that
+ * moment. Then it kills the program. Exits 1 if the window does not appear
+ * within 30 seconds or the program ends first.
+ */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+static double now_ms(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+static long resident_kb(pid_t pid) {
+    char path[64], line[256];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    FILE* f = fopen(path, "r");
+    if (!f) return -1;
+    long kb = -1;
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, "VmRSS:", 6) == 0) {
+            kb = strtol(line + 6, NULL, 10);
+            break;
+        }
+    fclose(f);
+    return kb;
+}
+
+/* Whether the window's WM_NAME (of any text type) is exactly name. */
+static int has_name(xcb_connection_t* c, xcb_window_t window, const char* name) {
+    xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, NULL);
+    if (!reply) return 0;
+    const int length = xcb_get_property_value_length(reply);
+    const int match = length == (int)strlen(name) && memcmp(xcb_get_property_value(reply), name, (size_t)length) == 0;
+    free(reply);
+    return match;
+}
+
+static void stop(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, NULL, 0);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: startup_watch NAME PROGRAM [ARG...]\n");
+        return 2;
+    }
+    const char* name = argv[1];
+    xcb_connection_t* c = xcb_connect(NULL, NULL);
+    if (xcb_connection_has_error(c)) {
+        fprintf(stderr, "startup_watch: cannot open the display\n");
+        return 2;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_void_cookie_t selected = xcb_change_window_attributes_checked(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_generic_error_t* error = xcb_request_check(c, selected);
+    if (error) {
+        fprintf(stderr, "startup_watch: cannot watch the root window\n");
+        return 2;
+    }
+
+    const double start = now_ms();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        perror("startup_watch: fork");
+        return 2;
+    }
+    if (pid == 0) {
+        close(xcb_get_file_descriptor(c));
+        execvp(argv[2], argv + 2);
+        perror("startup_watch: exec");
+        _exit(127);
+    }
+
+    struct pollfd watch = {.fd = xcb_get_file_descriptor(c), .events = POLLIN};
+    for (;;) {
+        xcb_generic_event_t* event;
+        while ((event = xcb_poll_for_event(c))) {
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+                const xcb_map_notify_event_t* map = (const xcb_map_notify_event_t*)event;
+                const double mapped = now_ms();
+                const long rss = resident_kb(pid);
+                if (has_name(c, map->window, name)) {
+                    printf("%.2f %ld\n", mapped - start, rss);
+                    fflush(stdout);
+                    free(event);
+                    stop(pid);
+                    xcb_disconnect(c);
+                    return 0;
+                }
+            }
+            free(event);
+        }
+        if (xcb_connection_has_error(c)) {
+            fprintf(stderr, "startup_watch: lost the display\n");
+            stop(pid);
+            return 1;
+        }
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            fprintf(stderr, "startup_watch: %s ended before its window \"%s\" was mapped\n", argv[2], name);
+            return 1;
+        }
+        if (now_ms() - start > 30000) {
+            fprintf(stderr, "startup_watch: no window \"%s\" within 30 s\n", name);
+            stop(pid);
+            return 1;
+        }
+        if (poll(&watch, 1, 50) < 0 && errno != EINTR) {
+            perror("startup_watch: poll");
+            stop(pid);
+            return 1;
+        }
+    }
+}
