@@ -305,9 +305,7 @@ void TCalendar::SetProperty(const std::string& name, const DefValue& value) {
 }
 
 bool TCalendar::SetEvent(const std::string& name, TNotifyEvent handler) {
-    if (name != "OnChange") return false;
-    OnChange = std::move(handler);
-    return true;
+    return BindOnChange(name, OnChange, std::move(handler));
 }
 
 }  // namespace gestavo

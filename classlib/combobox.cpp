@@ -167,9 +167,7 @@ void TComboBox::SetProperty(const std::string& name, const DefValue& value) {
 }
 
 bool TComboBox::SetEvent(const std::string& name, TNotifyEvent handler) {
-    if (name != "OnChange") return false;
-    OnChange = std::move(handler);
-    return true;
+    return BindOnChange(name, OnChange, std::move(handler));
 }
 
 }  // namespace gestavo

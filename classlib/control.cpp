@@ -114,6 +114,12 @@ void TControl::SetProperty(const std::string& name, const DefValue& value) {
 
 bool TControl::SetEvent(const std::string&, TNotifyEvent) { return false; }
 
+bool TControl::BindOnChange(const std::string& name, TNotifyEvent& slot, TNotifyEvent handler) {
+    if (name != "OnChange") return false;
+    slot = std::move(handler);
+    return true;
+}
+
 void TControl::ChangeScale(int numerator, int denominator) {
     const int left = mul_div(Left(), numerator, denominator);
     const int top = mul_div(Top(), numerator, denominator);

@@ -86,6 +86,8 @@ public:
     virtual void CancelMode() {}
 
 protected:
+    // Binds an OnChange entry to `slot`; false for any other event.
+    static bool BindOnChange(const std::string& name, TNotifyEvent& slot, TNotifyEvent handler);
     virtual void Loaded() {}
     virtual void FontChanged() {}
     [[noreturn]] void UnknownProperty(const std::string& name) const;

@@ -257,9 +257,7 @@ void TSpinEdit::SetProperty(const std::string& name, const DefValue& value) {
 }
 
 bool TSpinEdit::SetEvent(const std::string& name, TNotifyEvent handler) {
-    if (name != "OnChange") return false;
-    OnChange = std::move(handler);
-    return true;
+    return BindOnChange(name, OnChange, std::move(handler));
 }
 
 }  // namespace gestavo

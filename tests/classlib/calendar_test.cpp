@@ -189,12 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"new day", {1997, 6, 8}, 'd', 30, {1997, 6, 30}, false},
         WriteCase{"day 29 of a leap February", {1996, 2, 1}, 'd', 29, {1996, 2, 29}, false},
         WriteCase{"day 29 of a common February ignored", {1997, 2, 1}, 'd', 29, {1997, 2, 1}, false}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    test::NameFromWhat());
 
 TEST_F(CalendarTest, ChangeRunsBeforeTheWriteReturns) {
     Hold(1997, 6, 8);
@@ -350,12 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Column 6 of row 6 is day 36 or more: always blank.
                       KeyCase{"ctrl end from a six row month refused", {2000, 1, 30}, Qt::Key_End,
                               Qt::ControlModifier, 30}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    test::NameFromWhat());
 
 TEST_F(CalendarTest, PageDownFromRowOneOfASixRowMonth) {
     Hold(2000, 1, 2);  // row 2, column 0 (1 January 2000 is a Saturday)

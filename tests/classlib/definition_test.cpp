@@ -216,12 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Line 38: a control named field already exists"},
         BadDefinition{"child of a label", "  l: TLabel {\n  c: TBevel {\n  }\n }\n", "EReadError",
                       "Line 39: l cannot hold controls"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    test::NameFromWhat());
 
 TEST(ReadDefinition, RefusesAFieldOfAnotherClassAndAMissingField) {
     TTestForm wrong;

@@ -32,6 +32,17 @@ inline DefValue text(const char* t) {
     return v;
 }
 
+// Names a parameterised test after its case's `what`, as gtest allows.
+struct NameFromWhat {
+    template <class Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    }
+};
+
 // Counts a control's change events and remembers their senders.
 struct ChangeLog {
     std::vector<TObject*> senders;
