@@ -2,7 +2,9 @@
 // std::chrono and std::strftime. Also counts heap allocations per iteration:
 // none in render_date_to, and only the result's string in render_date.
 //
-// After the runs it prints one line comparing the engine with the baseline.
+// After the runs it prints a line comparing the engine with the baseline,
+// one comparing the two without the std::string, and the cost of the
+// result string alone, which both pay.
 #include "engine/dates.h"
 #include "engine/due_date.h"
 
@@ -70,8 +72,9 @@ static_assert((kInputs.size() & kInputMask) == 0);
 
 // The same rule in whole days: for every cycle, the due date's shown day is
 // the half days of the offset halved and rounded down, and they are never
-// negative (the smallest offset is 266 days).
-std::string chrono_due_date_text(const Inputs& in) {
+// negative (the smallest offset is 266 days). Writes the text to buffer, of
+// `size` characters, and gives its length.
+std::size_t chrono_due_date_to(char* buffer, std::size_t size, const Inputs& in) {
     const auto cycle = static_cast<std::uint16_t>(in.cycle);
     const int half_days = in.kind == 0 ? 2 * 280 + (cycle - 28) : 2 * 266;
     const chrono::sys_days due =
@@ -84,8 +87,12 @@ std::string chrono_due_date_text(const Inputs& in) {
     fields.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
     fields.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
     fields.tm_wday = static_cast<int>(weekday.c_encoding());
+    return std::strftime(buffer, size, "%a %d, %b %Y", &fields);
+}
+
+std::string chrono_due_date_text(const Inputs& in) {
     char buffer[64];
-    const std::size_t size = std::strftime(buffer, sizeof buffer, "%a %d, %b %Y", &fields);
+    const std::size_t size = chrono_due_date_to(buffer, sizeof buffer, in);
     return std::string(buffer, size);
 }
 
@@ -111,6 +118,56 @@ void BM_ChronoStrftimeBaseline(benchmark::State& state) {
     const std::size_t before = g_allocations.load(std::memory_order_relaxed);
     for (auto _ : state) {
         std::string text = chrono_due_date_text(kInputs[i++ & kInputMask]);
+        benchmark::DoNotOptimize(text);
+    }
+    report_allocations(state, before);
+}
+
+// The same two without the std::string: the text written to a buffer.
+void BM_DueDateToBuffer(benchmark::State& state) {
+    const gestavo::DateFormat format(gestavo::kDueDatePattern);
+    char buffer[gestavo::kMaxRenderedLength];
+    std::size_t i = 0;
+    const std::size_t before = g_allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        const Inputs& in = kInputs[i++ & kInputMask];
+        std::size_t size = format.render_to(
+            buffer, gestavo::due_date(in.year, in.month, in.day, in.kind, in.cycle));
+        benchmark::DoNotOptimize(size);
+        benchmark::DoNotOptimize(buffer);
+        benchmark::ClobberMemory();
+    }
+    report_allocations(state, before);
+}
+
+void BM_ChronoStrftimeToBuffer(benchmark::State& state) {
+    char buffer[64];
+    std::size_t i = 0;
+    const std::size_t before = g_allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        std::size_t size = chrono_due_date_to(buffer, sizeof buffer, kInputs[i++ & kInputMask]);
+        benchmark::DoNotOptimize(size);
+        benchmark::DoNotOptimize(buffer);
+        benchmark::ClobberMemory();
+    }
+    report_allocations(state, before);
+}
+
+// What both BM_DueDateText and the baseline pay for their result alone: a
+// std::string made from a finished due-date text (one allocation, as the
+// texts are longer than the string keeps inline, and one copy) and freed.
+// No way of making the text can take less, so baseline / this time bounds
+// the ratio between the two.
+void BM_ResultStringOnly(benchmark::State& state) {
+    std::array<std::string, kInputs.size()> texts;
+    for (std::size_t k = 0; k < kInputs.size(); ++k) {
+        texts[k] = chrono_due_date_text(kInputs[k]);
+    }
+    std::size_t i = 0;
+    const std::size_t before = g_allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        const std::string& from = texts[i++ & kInputMask];
+        std::string text(from.data(), from.size());
         benchmark::DoNotOptimize(text);
     }
     report_allocations(state, before);
@@ -156,6 +213,9 @@ BENCHMARK(BM_DueDateText)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_ChronoStrftimeBaseline)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_RenderDateTo)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_RenderDate)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_DueDateToBuffer)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_ChronoStrftimeToBuffer)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_ResultStringOnly)->Unit(benchmark::kNanosecond);
 
 // Prints as usual and keeps each benchmark's real time per iteration: the
 // median when the runs are repeated (--benchmark_repetitions), else the run.
@@ -241,6 +301,17 @@ int main(int argc, char** argv) {
     if (engine > 0 && baseline > 0) {
         std::printf("engine: %.1f ns, baseline: %.1f ns, baseline/engine ratio: %.2f\n", engine,
                     baseline, baseline / engine);
+    }
+    const double engine_to_buffer = reporter.nanoseconds("BM_DueDateToBuffer");
+    const double baseline_to_buffer = reporter.nanoseconds("BM_ChronoStrftimeToBuffer");
+    if (engine_to_buffer > 0 && baseline_to_buffer > 0) {
+        std::printf("without the std::string: engine: %.1f ns, baseline: %.1f ns, ratio: %.2f\n",
+                    engine_to_buffer, baseline_to_buffer, baseline_to_buffer / engine_to_buffer);
+    }
+    const double string_only = reporter.nanoseconds("BM_ResultStringOnly");
+    if (string_only > 0 && baseline > 0) {
+        std::printf("the result string alone: %.1f ns, so the ratio stays below %.2f\n",
+                    string_only, baseline / string_only);
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gestavo {
 
@@ -65,5 +66,60 @@ std::string render_date(std::string_view pattern, TDateTime x);
 // The same text written to out, which must hold kMaxRenderedLength
 // characters; gives the length written. Allocates nothing.
 std::size_t render_date_to(char* out, std::string_view pattern, TDateTime x) noexcept;
+
+// A pattern read once into the pieces it writes, for rendering many values by
+// the same pattern: each rendering then only writes the pieces, without
+// reading the pattern's characters again. It gives exactly the texts that
+// render_date and render_date_to give for the pattern.
+class DateFormat {
+public:
+    explicit DateFormat(std::string_view pattern);
+
+    // As render_date_to: out must hold kMaxRenderedLength characters; gives
+    // the length written. Allocates nothing.
+    std::size_t render_to(char* out, TDateTime x) const noexcept;
+
+    // As render_date; the only allocation is the text's own.
+    std::string render(TDateTime x) const;
+
+    // The longest text the pieces can write, before the cut at
+    // kMaxRenderedLength. While it fits, rendering checks no bounds.
+    std::size_t max_length() const noexcept { return max_length_; }
+
+    // The field a piece writes after its literal characters.
+    enum class Op : std::uint8_t {
+        none,        // no field: the piece is literal characters only
+        day,         // d: day of the month, one or two digits
+        day_two,     // dd: day of the month, two digits
+        day_name,    // ddd and longer: short day name
+        month,       // m: month number, one or two digits
+        month_two,   // mm: month number, two digits
+        month_name,  // mmm and longer: short month name
+        year_two,    // y, yy: year mod 100, two digits
+        year_full,   // yyy and longer: the whole year, at least four digits
+    };
+
+    // Most literal characters one piece holds; a longer stretch of them
+    // takes several pieces.
+    static constexpr std::size_t kLiteralChunk = 8;
+
+    // One piece of a pattern: up to kLiteralChunk characters copied as they
+    // are, then at most one field. "ddd dd, mmm yyy" is four pieces:
+    // ddd, " dd", ", mmm" and " yyy".
+    struct Piece {
+        std::array<char, kLiteralChunk> literal{};
+        std::uint8_t literal_length = 0;
+        Op op = Op::none;
+    };
+
+private:
+    // Renders into a work buffer somewhat longer than any text, where a
+    // piece may store past its own characters (dates.cpp says why); gives
+    // the length of the text.
+    std::size_t render_work(char* work, TDateTime x) const noexcept;
+
+    std::vector<Piece> pieces_;
+    std::size_t max_length_ = 0;
+};
 
 }  // namespace gestavo

@@ -25,7 +25,10 @@ TDateTime due_date(std::uint16_t year, std::uint16_t month, std::uint16_t day,
 
 std::string due_date_text(std::uint16_t year, std::uint16_t month, std::uint16_t day,
                           int reference_kind, std::int32_t cycle_length) {
-    return render_date(kDueDatePattern, due_date(year, month, day, reference_kind, cycle_length));
+    // Every due date is shown by this one pattern, so it is read into its
+    // pieces once, at the first call, rather than at every rendering.
+    static const DateFormat format(kDueDatePattern);
+    return format.render(due_date(year, month, day, reference_kind, cycle_length));
 }
 
 }  // namespace gestavo
