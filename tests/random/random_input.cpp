@@ -76,7 +76,9 @@ public:
     int between(int lo, int hi) { return lo + below(hi - lo + 1); }
     bool chance(int percent) { return below(100) < percent; }
     template <class T, std::size_t N>
-    const T& pick(const std::array<T, N>& items) { return items[static_cast<std::size_t>(below(static_cast<int>(N)))]; }
+    const T& pick(const std::array<T, N>& items) {
+        return items[static_cast<std::size_t>(below(static_cast<int>(N)))];
+    }
 
 private:
     std::mt19937_64 engine_;
@@ -150,9 +152,6 @@ private:
     void CheckAll();
     CalendarState Calendar() const;
     [[noreturn]] void Fail(const std::string& what);
-    void Expect(bool ok, const std::string& what) {
-        if (!ok) Fail(what);
-    }
     void Log(std::string event);
 
     void OnError(const ErrorInfo& error);
@@ -180,8 +179,8 @@ private:
     QWidget* held_on_ = nullptr;
 
     // Counters for the summary.
-    long errors_ = 0, recomputations_ = 0, year_changes_ = 0, month_changes_ = 0, day_changes_ = 0,
-         cycle_changes_ = 0, reference_changes_ = 0, pastes_ = 0, picks_ = 0, pauses_ = 0, pause_ms_ = 0;
+    long errors_ = 0, recomputations_ = 0, year_changes_ = 0, month_changes_ = 0, day_changes_ = 0, cycle_changes_ = 0,
+         reference_changes_ = 0, pastes_ = 0, picks_ = 0, pauses_ = 0, pause_ms_ = 0;
     int lowest_year_ = 1 << 30, highest_year_ = 0;
 };
 
@@ -198,7 +197,8 @@ void Driver::Fail(const std::string& what) {
     std::fprintf(stderr, "random_input: seed %llu, event %ld of %ld; replay with --seed %llu --events %ld\n",
                  static_cast<unsigned long long>(seed_), index_, events_, static_cast<unsigned long long>(seed_),
                  index_ + 1);
-    std::fprintf(stderr, "random_input: state: calendar %s, year %s, month %s (index %d), cycle %s, reference %d, due %s\n",
+    std::fprintf(stderr,
+                 "random_input: state: calendar %s, year %s, month %s (index %d), cycle %s, reference %d, due %s\n",
                  w_ ? describe(Calendar()).c_str() : "?", w_ ? quoted(w_->year->text()).c_str() : "?",
                  w_ ? quoted(w_->month->currentText()).c_str() : "?", w_ ? w_->month->ItemIndex() : -2,
                  w_ ? quoted(w_->cycle_length->text()).c_str() : "?", w_ ? w_->CmbRef->ItemIndex() : -2,
@@ -209,7 +209,9 @@ void Driver::Fail(const std::string& what) {
     std::_Exit(1);
 }
 
-CalendarState Driver::Calendar() const { return {w_->day->Year(), w_->day->Month(), w_->day->Day()}; }
+CalendarState Driver::Calendar() const {
+    return {w_->day->Year(), w_->day->Month(), w_->day->Day()};
+}
 
 void Driver::OnError(const ErrorInfo& error) {
     ++errors_;
@@ -217,8 +219,9 @@ void Driver::OnError(const ErrorInfo& error) {
         Fail("the error report received " + error.class_name + ": \"" + error.message + "\"");
     if (!refusal_expected_) Fail("an error was reported where no year write had to be refused");
     refusal_expected_ = false;
-    Expect(Calendar() == before_refusal_, "a refused year write changed the calendar from " + describe(before_refusal_) +
-                                              " to " + describe(Calendar()));
+    if (Calendar() != before_refusal_)
+        Fail("a refused year write changed the calendar from " + describe(before_refusal_) + " to " +
+             describe(Calendar()));
     year_may_differ_ = true;
     Log("  (error report: Invalid argument to date encode)");
 }
@@ -238,15 +241,13 @@ void Driver::WrapHandlers() {
         before_refusal_ = before;
         year_handler(sender);
         // Only reached when nothing was thrown.
-        Expect(!refuse, "the calendar took the year " + std::to_string(year) + " for " + describe(before));
+        if (refuse) Fail("the calendar took the year " + std::to_string(year) + " for " + describe(before));
         const CalendarState after = Calendar();
-        if (year <= 0 || year == before.year)
-            Expect(after == before, "an ignored year " + std::to_string(year) + " moved the calendar from " +
-                                        describe(before) + " to " + describe(after));
-        else
-            Expect(after == CalendarState{year, before.month, before.day},
-                   "the year " + std::to_string(year) + " moved the calendar from " + describe(before) + " to " +
-                       describe(after));
+        const CalendarState expected =
+            year <= 0 || year == before.year ? before : CalendarState{year, before.month, before.day};
+        if (after != expected)
+            Fail("the year " + std::to_string(year) + " moved the calendar from " + describe(before) + " to " +
+                 describe(after) + ", not to " + describe(expected));
         calendar_year_seen_ = after.year;
         year_may_differ_ = after.year != year;
         lowest_year_ = std::min(lowest_year_, after.year);
@@ -261,17 +262,17 @@ void Driver::WrapHandlers() {
         // A pick shows the chosen entry before the event; an edit leaves
         // the index where it was.
         if (index != month_index_seen_)
-            Expect(index >= 0 && text == w_->month->itemText(index),
-                   "the month list moved to entry " + std::to_string(index) + " but shows " + quoted(text));
+            if (!(index >= 0 && text == w_->month->itemText(index)))
+                Fail("the month list moved to entry " + std::to_string(index) + " but shows " + quoted(text));
         month_text_seen_ = text;
         month_index_seen_ = index;
         const CalendarState before = Calendar();
         month_handler(sender);
         const CalendarState after = Calendar();
         const int month = index < 0 ? 1 : index + 1;
-        Expect(after == CalendarState{before.year, month, 1},
-               "a month change with index " + std::to_string(index) + " moved the calendar from " + describe(before) +
-                   " to " + describe(after));
+        if (after != CalendarState{before.year, month, 1})
+            Fail("a month change with index " + std::to_string(index) + " moved the calendar from " + describe(before) +
+                 " to " + describe(after));
     };
 
     auto day_handler = w_->day->OnChange;
@@ -364,61 +365,61 @@ int Driver::Run() {
 
 void Driver::CheckAll() {
     TFrmSetup* w = w_;
-    Expect(!refusal_expected_, "a year write that had to be refused raised nothing");
-    Expect(w->year->text() == year_text_seen_,
-           "the year text changed to " + quoted(w->year->text()) + " without a change event");
-    Expect(w->cycle_length->text() == cycle_text_seen_,
-           "the cycle length changed to " + quoted(w->cycle_length->text()) + " without a change event");
-    Expect(w->month->currentText() == month_text_seen_,
-           "the month text changed to " + quoted(w->month->currentText()) + " without a change event");
-    Expect(w->month->ItemIndex() == month_index_seen_,
-           "the month list moved to entry " + std::to_string(w->month->ItemIndex()) + " without a change event");
+    if (refusal_expected_) Fail("a year write that had to be refused raised nothing");
+    if (w->year->text() != year_text_seen_)
+        Fail("the year text changed to " + quoted(w->year->text()) + " without a change event");
+    if (w->cycle_length->text() != cycle_text_seen_)
+        Fail("the cycle length changed to " + quoted(w->cycle_length->text()) + " without a change event");
+    if (w->month->currentText() != month_text_seen_)
+        Fail("the month text changed to " + quoted(w->month->currentText()) + " without a change event");
+    if (w->month->ItemIndex() != month_index_seen_)
+        Fail("the month list moved to entry " + std::to_string(w->month->ItemIndex()) + " without a change event");
 
     const CalendarState cal = Calendar();
-    Expect(is_date(cal.year, cal.month, cal.day), "the calendar holds no date: " + describe(cal));
-    Expect(w->day->CalendarDate() == build_date(static_cast<std::uint16_t>(cal.year), static_cast<std::uint16_t>(cal.month),
-                                                static_cast<std::uint16_t>(cal.day)),
-           "the calendar's value is not its date " + describe(cal));
-    Expect(cal.year == calendar_year_seen_, "the calendar's year changed to " + std::to_string(cal.year) +
-                                                " outside the year field's handler");
+    if (!is_date(cal.year, cal.month, cal.day)) Fail("the calendar holds no date: " + describe(cal));
+    if (w->day->CalendarDate() != build_date(static_cast<std::uint16_t>(cal.year),
+                                             static_cast<std::uint16_t>(cal.month),
+                                             static_cast<std::uint16_t>(cal.day)))
+        Fail("the calendar's value is not its date " + describe(cal));
+    if (cal.year != calendar_year_seen_)
+        Fail("the calendar's year changed to " + std::to_string(cal.year) + " outside the year field's handler");
 
     // The due date follows the calendar, the reference kind and the cycle.
     const int kind = w->CmbRef->ItemIndex();
     const std::string due = due_date_text(static_cast<std::uint16_t>(cal.year), static_cast<std::uint16_t>(cal.month),
                                           static_cast<std::uint16_t>(cal.day), kind, w->cycle_length->Value());
-    Expect(w->Due_date->text() == QString::fromStdString(due),
-           "the due date shows " + quoted(w->Due_date->text()) + ", the inputs give \"" + due + "\"");
+    if (w->Due_date->text() != QString::fromStdString(due))
+        Fail("the due date shows " + quoted(w->Due_date->text()) + ", the inputs give \"" + due + "\"");
 
     // Year field and calendar.
     const std::int16_t year = year_of_field(w->year->Value());
-    Expect(year == cal.year || year_may_differ_,
-           "the year field reads " + std::to_string(year) + " but the calendar holds " + std::to_string(cal.year));
+    if (year != cal.year && !year_may_differ_)
+        Fail("the year field reads " + std::to_string(year) + " but the calendar holds " + std::to_string(cal.year));
     // Month list and calendar.
     const int index = w->month->ItemIndex();
-    Expect(cal.month == (index < 0 ? 1 : index + 1),
-           "the month list is on entry " + std::to_string(index) + " but the calendar on month " +
-               std::to_string(cal.month));
+    if (cal.month != (index < 0 ? 1 : index + 1))
+        Fail("the month list is on entry " + std::to_string(index) + " but the calendar on month " +
+             std::to_string(cal.month));
 
     // The grid shows the held day, except while a drag moves the selection
     // (the calendar then holds the mouse capture).
     if (Application->Capture() != w_->day) {
         const GridCell selected = w->day->Selected();
-        Expect(w->day->DayAt(selected) == cal.day, "the selected cell (" + std::to_string(selected.col) + "," +
-                                                        std::to_string(selected.row) + ") shows " +
-                                                        std::to_string(w->day->DayAt(selected)) + ", not the day " +
-                                                        std::to_string(cal.day));
+        if (w->day->DayAt(selected) != cal.day)
+            Fail("the selected cell (" + std::to_string(selected.col) + "," + std::to_string(selected.row) +
+                 ") shows " + std::to_string(w->day->DayAt(selected)) + ", not the day " + std::to_string(cal.day));
     }
 
     // The mode display follows the reference kind.
-    Expect(kind == 0 || kind == 1, "the reference list is on entry " + std::to_string(kind));
-    Expect(w->GroupBox1->isVisible() == (kind == 0),
-           std::string("the cycle-length group is ") + (w->GroupBox1->isVisible() ? "shown" : "hidden") +
-               " with reference kind " + std::to_string(kind));
+    if (kind != 0 && kind != 1) Fail("the reference list is on entry " + std::to_string(kind));
+    if (w->GroupBox1->isVisible() != (kind == 0))
+        Fail(std::string("the cycle-length group is ") + (w->GroupBox1->isVisible() ? "shown" : "hidden") +
+             " with reference kind " + std::to_string(kind));
     const char* title = kind == 0 ? " First Day Last Menstrual Period " : " Conception Date ";
-    Expect(w->LblTitle->Caption() == title, "the title reads \"" + w->LblTitle->Caption() + "\" with reference kind " +
-                                                std::to_string(kind));
+    if (w->LblTitle->Caption() != title)
+        Fail("the title reads \"" + w->LblTitle->Caption() + "\" with reference kind " + std::to_string(kind));
     if (QWidget* focus = QApplication::focusWidget(); focus && kind != 0)
-        Expect(!w->GroupBox1->isAncestorOf(focus), "the focus is inside the hidden cycle-length group");
+        if (w->GroupBox1->isAncestorOf(focus)) Fail("the focus is inside the hidden cycle-length group");
 }
 
 // ---------------------------------------------------------------- events
@@ -435,7 +436,8 @@ std::string widget_name(const QWidget* widget) {
     if (!widget) return "(none)";
     if (!widget->objectName().isEmpty()) return widget->objectName().toStdString();
     for (const QWidget* p = widget->parentWidget(); p; p = p->parentWidget())
-        if (!p->objectName().isEmpty()) return std::string(widget->metaObject()->className()) + " in " + p->objectName().toStdString();
+        if (!p->objectName().isEmpty())
+            return std::string(widget->metaObject()->className()) + " in " + p->objectName().toStdString();
     return widget->metaObject()->className();
 }
 
@@ -448,13 +450,19 @@ QString key_text(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     }
     if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) return QString(QChar::fromLatin1(static_cast<char>(key)));
     switch (key) {
-    case Qt::Key_Tab: return QStringLiteral("\t");
-    case Qt::Key_Backspace: return QStringLiteral("\b");
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return QStringLiteral("\r");
-    case Qt::Key_Escape: return QStringLiteral("\x1b");
-    case Qt::Key_Delete: return QStringLiteral("\x7f");
-    default: return {};
+        case Qt::Key_Tab:
+            return QStringLiteral("\t");
+        case Qt::Key_Backspace:
+            return QStringLiteral("\b");
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return QStringLiteral("\r");
+        case Qt::Key_Escape:
+            return QStringLiteral("\x1b");
+        case Qt::Key_Delete:
+            return QStringLiteral("\x7f");
+        default:
+            return {};
     }
 }
 
@@ -468,9 +476,12 @@ void type_text(QWidget* target, const QString& text) {
     for (const QChar c : text) {
         QPointer<QWidget> alive(target);
         Qt::Key key = Qt::Key_unknown;
-        if (c >= u'a' && c <= u'z') key = static_cast<Qt::Key>(Qt::Key_A + (c.unicode() - u'a'));
-        else if (c >= u'A' && c <= u'Z') key = static_cast<Qt::Key>(Qt::Key_A + (c.unicode() - u'A'));
-        else if (c.unicode() >= 0x20 && c.unicode() < 0x7f) key = static_cast<Qt::Key>(c.unicode());
+        if (c >= u'a' && c <= u'z')
+            key = static_cast<Qt::Key>(Qt::Key_A + (c.unicode() - u'a'));
+        else if (c >= u'A' && c <= u'Z')
+            key = static_cast<Qt::Key>(Qt::Key_A + (c.unicode() - u'A'));
+        else if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            key = static_cast<Qt::Key>(c.unicode());
         send_key(target, key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
         if (!alive) return;
     }
@@ -478,15 +489,16 @@ void type_text(QWidget* target, const QString& text) {
 
 void Driver::Key(Qt::Key key, Qt::KeyboardModifiers modifiers, const char* name) {
     QWidget* target = KeyTarget();
-    std::string text = name ? name : QKeySequence(static_cast<int>(key) | static_cast<int>(modifiers)).toString().toStdString();
+    std::string text =
+        name ? name : QKeySequence(static_cast<int>(key) | static_cast<int>(modifiers)).toString().toStdString();
     Log("key " + text + " -> " + widget_name(target));
     send_key(target, key, modifiers, key_text(key, modifiers));
 }
 
 void Driver::TypeText() {
     static constexpr std::array<const char*, 28> kTexts = {
-        "1", "2", "0", "9", "5", "19", "1996", "1997", "2000", "2001", "2100", "9999", "10000", "40000",
-        "67532", "-5", "+3", "28", "30", "0", "$1F", "1.5", "Feb", "march", "Decem", "x", " ", "29"};
+        "1",     "2",  "0",  "9",  "5",  "19", "1996", "1997", "2000", "2001",  "2100",  "9999", "10000", "40000",
+        "67532", "-5", "+3", "28", "30", "0",  "$1F",  "1.5",  "Feb",  "march", "Decem", "x",    " ",     "29"};
     const QString text = QString::fromUtf8(random_.pick(kTexts));
     QWidget* target = KeyTarget();
     Log("type " + quoted(text) + " -> " + widget_name(target));
@@ -499,20 +511,46 @@ void Driver::KeyEvent() {
         Qt::KeyboardModifiers modifiers;
     };
     static const std::array<K, 40> kKeys = {{
-        {Qt::Key_Tab, Qt::NoModifier},        {Qt::Key_Backtab, Qt::ShiftModifier},  {Qt::Key_Tab, Qt::NoModifier},
-        {Qt::Key_Left, Qt::NoModifier},       {Qt::Key_Right, Qt::NoModifier},       {Qt::Key_Up, Qt::NoModifier},
-        {Qt::Key_Down, Qt::NoModifier},       {Qt::Key_Up, Qt::NoModifier},          {Qt::Key_Down, Qt::NoModifier},
-        {Qt::Key_Home, Qt::NoModifier},       {Qt::Key_End, Qt::NoModifier},         {Qt::Key_Home, Qt::ControlModifier},
-        {Qt::Key_End, Qt::ControlModifier},   {Qt::Key_PageUp, Qt::NoModifier},      {Qt::Key_PageDown, Qt::NoModifier},
-        {Qt::Key_PageUp, Qt::ControlModifier}, {Qt::Key_PageDown, Qt::ControlModifier}, {Qt::Key_Backspace, Qt::NoModifier},
-        {Qt::Key_Delete, Qt::NoModifier},     {Qt::Key_Backspace, Qt::NoModifier},   {Qt::Key_Return, Qt::NoModifier},
-        {Qt::Key_Enter, Qt::NoModifier},      {Qt::Key_Escape, Qt::NoModifier},      {Qt::Key_Space, Qt::NoModifier},
-        {Qt::Key_A, Qt::ControlModifier},     {Qt::Key_C, Qt::ControlModifier},      {Qt::Key_X, Qt::ControlModifier},
-        {Qt::Key_V, Qt::ControlModifier},     {Qt::Key_Z, Qt::ControlModifier},      {Qt::Key_Y, Qt::ControlModifier},
-        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_Home, Qt::ShiftModifier},
-        {Qt::Key_End, Qt::ShiftModifier},     {Qt::Key_Left, Qt::ShiftModifier},     {Qt::Key_Down, Qt::AltModifier},
-        {Qt::Key_Up, Qt::AltModifier},        {Qt::Key_F4, Qt::NoModifier},          {Qt::Key_Insert, Qt::ShiftModifier},
-        {Qt::Key_Delete, Qt::ShiftModifier},  {Qt::Key_Menu, Qt::NoModifier},
+        {Qt::Key_Tab, Qt::NoModifier},
+        {Qt::Key_Backtab, Qt::ShiftModifier},
+        {Qt::Key_Tab, Qt::NoModifier},
+        {Qt::Key_Left, Qt::NoModifier},
+        {Qt::Key_Right, Qt::NoModifier},
+        {Qt::Key_Up, Qt::NoModifier},
+        {Qt::Key_Down, Qt::NoModifier},
+        {Qt::Key_Up, Qt::NoModifier},
+        {Qt::Key_Down, Qt::NoModifier},
+        {Qt::Key_Home, Qt::NoModifier},
+        {Qt::Key_End, Qt::NoModifier},
+        {Qt::Key_Home, Qt::ControlModifier},
+        {Qt::Key_End, Qt::ControlModifier},
+        {Qt::Key_PageUp, Qt::NoModifier},
+        {Qt::Key_PageDown, Qt::NoModifier},
+        {Qt::Key_PageUp, Qt::ControlModifier},
+        {Qt::Key_PageDown, Qt::ControlModifier},
+        {Qt::Key_Backspace, Qt::NoModifier},
+        {Qt::Key_Delete, Qt::NoModifier},
+        {Qt::Key_Backspace, Qt::NoModifier},
+        {Qt::Key_Return, Qt::NoModifier},
+        {Qt::Key_Enter, Qt::NoModifier},
+        {Qt::Key_Escape, Qt::NoModifier},
+        {Qt::Key_Space, Qt::NoModifier},
+        {Qt::Key_A, Qt::ControlModifier},
+        {Qt::Key_C, Qt::ControlModifier},
+        {Qt::Key_X, Qt::ControlModifier},
+        {Qt::Key_V, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Y, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_Home, Qt::ShiftModifier},
+        {Qt::Key_End, Qt::ShiftModifier},
+        {Qt::Key_Left, Qt::ShiftModifier},
+        {Qt::Key_Down, Qt::AltModifier},
+        {Qt::Key_Up, Qt::AltModifier},
+        {Qt::Key_F4, Qt::NoModifier},
+        {Qt::Key_Insert, Qt::ShiftModifier},
+        {Qt::Key_Delete, Qt::ShiftModifier},
+        {Qt::Key_Menu, Qt::NoModifier},
     }};
     const K& k = random_.pick(kKeys);
     Key(k.key, k.modifiers);
@@ -531,65 +569,71 @@ void TypeChar(Random& random, QWidget* target, std::string& logged) {
 std::pair<QWidget*, QPoint> Driver::RandomPoint(std::string& where) {
     TFrmSetup* w = w_;
     auto inside = [this](const QRect& r) {
-        return QPoint(r.left() + random_.below(std::max(1, r.width())), r.top() + random_.below(std::max(1, r.height())));
+        return QPoint(r.left() + random_.below(std::max(1, r.width())),
+                      r.top() + random_.below(std::max(1, r.height())));
     };
     switch (random_.below(12)) {
-    case 0:
-    case 1:
-    case 2: {
-        // A calendar cell, the header row included, or the grid line after it.
-        const GridCell cell{random_.below(7), random_.below(7)};
-        const QRect r = w->day->CellRect(cell);
-        const bool line = random_.chance(15);
-        where = "day cell (" + std::to_string(cell.col) + "," + std::to_string(cell.row) + ")" + (line ? " line" : "");
-        return {w->day, line ? QPoint(r.right() + 1, r.bottom() + 1) : inside(r)};
-    }
-    case 3: {
-        // Around the calendar: its frame and beyond its edges.
-        const QRect r = w->day->rect().adjusted(-30, -30, 30, 30);
-        where = "around day";
-        return {w->day, inside(r)};
-    }
-    case 4:
-    case 5: {
-        // A spin arrow, or the row where the two arrows meet.
-        TSpinEdit* field = random_.chance(60) ? w->year : w->cycle_length;
-        TSpinButton* button = field->Button();
-        const int what = random_.below(5);
-        QPoint p;
-        if (what < 2) p = inside(button->PartRect(TSpinButton::Part::Up)), where = field->Name() + " up arrow";
-        else if (what < 4) p = inside(button->PartRect(TSpinButton::Part::Down)), where = field->Name() + " down arrow";
-        else p = QPoint(random_.below(button->width()), button->height() / 2 - 1), where = field->Name() + " arrow middle";
-        return {button, p};
-    }
-    case 6: {
-        TSpinEdit* field = random_.chance(60) ? w->year : w->cycle_length;
-        where = field->Name() + " text";
-        return {field, inside(QRect(0, 0, field->width() - TSpinButton::kWidth, field->height()))};
-    }
-    case 7: {
-        TComboBox* combo = random_.chance(60) ? w->month : w->CmbRef;
-        const bool arrow = random_.chance(60);
-        where = combo->Name() + (arrow ? " arrow" : " field");
-        return {combo, arrow ? QPoint(combo->width() - 1 - random_.below(16), random_.below(combo->height()))
-                             : inside(QRect(0, 0, combo->width() - 20, combo->height()))};
-    }
-    case 8: {
-        static constexpr std::array<const char*, 9> kOthers = {"Due_date", "Memo1", "LblTitle", "Label2", "Label3",
-                                                               "Label6", "GroupBox1", "GroupBox2", "GroupBox3"};
-        const char* name = random_.pick(kOthers);
-        auto* widget = w->findChild<QWidget*>(QString::fromLatin1(name));
-        where = name;
-        return {widget, inside(widget->rect())};
-    }
-    case 9:
-        where = "window";
-        return {w, inside(w->rect())};
-    default: {
-        // Anywhere, off the window too (only moves and releases go there).
-        where = "anywhere";
-        return {w, inside(w->rect().adjusted(-60, -60, 60, 60))};
-    }
+        case 0:
+        case 1:
+        case 2: {
+            // A calendar cell, the header row included, or the grid line after it.
+            const GridCell cell{random_.below(7), random_.below(7)};
+            const QRect r = w->day->CellRect(cell);
+            const bool line = random_.chance(15);
+            where =
+                "day cell (" + std::to_string(cell.col) + "," + std::to_string(cell.row) + ")" + (line ? " line" : "");
+            return {w->day, line ? QPoint(r.right() + 1, r.bottom() + 1) : inside(r)};
+        }
+        case 3: {
+            // Around the calendar: its frame and beyond its edges.
+            const QRect r = w->day->rect().adjusted(-30, -30, 30, 30);
+            where = "around day";
+            return {w->day, inside(r)};
+        }
+        case 4:
+        case 5: {
+            // A spin arrow, or the row where the two arrows meet.
+            TSpinEdit* field = random_.chance(60) ? w->year : w->cycle_length;
+            TSpinButton* button = field->Button();
+            const int what = random_.below(5);
+            QPoint p;
+            if (what < 2)
+                p = inside(button->PartRect(TSpinButton::Part::Up)), where = field->Name() + " up arrow";
+            else if (what < 4)
+                p = inside(button->PartRect(TSpinButton::Part::Down)), where = field->Name() + " down arrow";
+            else
+                p = QPoint(random_.below(button->width()), button->height() / 2 - 1),
+                where = field->Name() + " arrow middle";
+            return {button, p};
+        }
+        case 6: {
+            TSpinEdit* field = random_.chance(60) ? w->year : w->cycle_length;
+            where = field->Name() + " text";
+            return {field, inside(QRect(0, 0, field->width() - TSpinButton::kWidth, field->height()))};
+        }
+        case 7: {
+            TComboBox* combo = random_.chance(60) ? w->month : w->CmbRef;
+            const bool arrow = random_.chance(60);
+            where = combo->Name() + (arrow ? " arrow" : " field");
+            return {combo, arrow ? QPoint(combo->width() - 1 - random_.below(16), random_.below(combo->height()))
+                                 : inside(QRect(0, 0, combo->width() - 20, combo->height()))};
+        }
+        case 8: {
+            static constexpr std::array<const char*, 9> kOthers = {
+                "Due_date", "Memo1", "LblTitle", "Label2", "Label3", "Label6", "GroupBox1", "GroupBox2", "GroupBox3"};
+            const char* name = random_.pick(kOthers);
+            auto* widget = w->findChild<QWidget*>(QString::fromLatin1(name));
+            where = name;
+            return {widget, inside(widget->rect())};
+        }
+        case 9:
+            where = "window";
+            return {w, inside(w->rect())};
+        default: {
+            // Anywhere, off the window too (only moves and releases go there).
+            where = "anywhere";
+            return {w, inside(w->rect().adjusted(-60, -60, 60, 60))};
+        }
     }
 }
 
@@ -677,7 +721,8 @@ void Driver::MonthListPick() {
     const int how = r < 300 ? 0 : r < 985 ? 1 : 2;
     if (how == 0) {
         // The closed list, by keys.
-        if (QApplication::focusWidget() != month->lineEdit() && QApplication::focusWidget() != month) FocusByClick(month);
+        if (QApplication::focusWidget() != month->lineEdit() && QApplication::focusWidget() != month)
+            FocusByClick(month);
         static const std::array<Qt::Key, 4> kKeys = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
         Key(random_.pick(kKeys));
         return;
@@ -697,7 +742,8 @@ void Driver::MonthListPick() {
         const int current = view->currentIndex().isValid() ? view->currentIndex().row() : 0;
         const int steps = target - current;
         Log("  keys to entry " + std::to_string(target));
-        for (int i = 0; i < std::abs(steps); ++i) send_key(view, steps > 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier, {});
+        for (int i = 0; i < std::abs(steps); ++i)
+            send_key(view, steps > 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier, {});
         send_key(view, random_.chance(50) ? Qt::Key_Return : Qt::Key_Enter, Qt::NoModifier, QStringLiteral("\r"));
     } else {
         // Scroll the entry into view and click it, after the moment in which
@@ -722,7 +768,8 @@ void Driver::ReferenceListPick() {
     if (random_.chance(50)) {
         if (QApplication::focusWidget() != ref) FocusByClick(ref);
         if (QApplication::activePopupWidget()) return;
-        static const std::array<Qt::Key, 6> kKeys = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_L, Qt::Key_C};
+        static const std::array<Qt::Key, 6> kKeys = {Qt::Key_Up,  Qt::Key_Down, Qt::Key_Home,
+                                                     Qt::Key_End, Qt::Key_L,    Qt::Key_C};
         Key(random_.pick(kKeys));
         return;
     }
@@ -744,22 +791,38 @@ void Driver::ReferenceListPick() {
 
 QString HostileText(Random& random) {
     switch (random.below(16)) {
-    case 0: return QString(random.between(11, 400), u'9');
-    case 1: return QString(40000, u'7');  // past the field's length limit
-    case 2: return QStringLiteral("-2147483648");
-    case 3: return QStringLiteral("2147483648");
-    case 4: return QStringLiteral("$7FFFFFFF");
-    case 5: return QStringLiteral("$FFFF");
-    case 6: return QStringLiteral("  +65564");
-    case 7: return QStringLiteral("19 96");
-    case 8: return QStringLiteral("\u202e1996\u200b");
-    case 9: return QStringLiteral("1996\n2001\n");
-    case 10: return QString::fromUtf8("😀١٩٩٦");
-    case 11: return QStringLiteral("febRUARY");
-    case 12: return QString(QChar(0)) + QStringLiteral("12");
-    case 13: return QStringLiteral("-0");
-    case 14: return QString(random.between(1, 3000), u'x');
-    default: return QString::number(random.between(-70000, 70000));
+        case 0:
+            return QString(random.between(11, 400), u'9');
+        case 1:
+            return QString(40000, u'7');  // past the field's length limit
+        case 2:
+            return QStringLiteral("-2147483648");
+        case 3:
+            return QStringLiteral("2147483648");
+        case 4:
+            return QStringLiteral("$7FFFFFFF");
+        case 5:
+            return QStringLiteral("$FFFF");
+        case 6:
+            return QStringLiteral("  +65564");
+        case 7:
+            return QStringLiteral("19 96");
+        case 8:
+            return QStringLiteral("\u202e1996\u200b");
+        case 9:
+            return QStringLiteral("1996\n2001\n");
+        case 10:
+            return QString::fromUtf8("😀١٩٩٦");
+        case 11:
+            return QStringLiteral("febRUARY");
+        case 12:
+            return QString(QChar(0)) + QStringLiteral("12");
+        case 13:
+            return QStringLiteral("-0");
+        case 14:
+            return QString(random.between(1, 3000), u'x');
+        default:
+            return QString::number(random.between(-70000, 70000));
     }
 }
 
@@ -769,9 +832,15 @@ void Driver::Paste() {
     TFrmSetup* w = w_;
     QWidget* field = nullptr;
     switch (random_.pick(kFields)) {
-    case 0: field = w->year; break;
-    case 1: field = w->cycle_length->isVisible() ? static_cast<QWidget*>(w->cycle_length) : w->year; break;
-    default: field = w->month; break;
+        case 0:
+            field = w->year;
+            break;
+        case 1:
+            field = w->cycle_length->isVisible() ? static_cast<QWidget*>(w->cycle_length) : w->year;
+            break;
+        default:
+            field = w->month;
+            break;
     }
     if (QApplication::activePopupWidget()) return Key(Qt::Key_Escape);
     QWidget* editor = field == w->month ? w->month->lineEdit() : field;
@@ -785,8 +854,10 @@ void Driver::Paste() {
         send_key(KeyTarget(), Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
     }
     Log("paste " + quoted(text) + " -> " + widget_name(KeyTarget()));
-    if (random_.chance(80)) send_key(KeyTarget(), Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
-    else send_key(KeyTarget(), Qt::Key_Insert, Qt::ShiftModifier, {});
+    if (random_.chance(80))
+        send_key(KeyTarget(), Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    else
+        send_key(KeyTarget(), Qt::Key_Insert, Qt::ShiftModifier, {});
 }
 
 void Driver::Pause(int ms) {
@@ -860,10 +931,14 @@ int main(int argc, char** argv) {
     bool trace = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--seed" && i + 1 < argc) seed = static_cast<std::uint64_t>(parse_count(argv[++i], "--seed"));
-        else if (arg == "--events" && i + 1 < argc) events = parse_count(argv[++i], "--events");
-        else if (arg == "--quiet") quiet = true;
-        else if (arg == "--trace") trace = true;
+        if (arg == "--seed" && i + 1 < argc)
+            seed = static_cast<std::uint64_t>(parse_count(argv[++i], "--seed"));
+        else if (arg == "--events" && i + 1 < argc)
+            events = parse_count(argv[++i], "--events");
+        else if (arg == "--quiet")
+            quiet = true;
+        else if (arg == "--trace")
+            trace = true;
         else {
             std::fprintf(stderr, "usage: random_input --seed N --events N [--quiet] [--trace]\n");
             return 2;
