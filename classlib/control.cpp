@@ -1,5 +1,7 @@
 #include "classlib/control.h"
 
+#include <algorithm>
+
 #include <QPalette>
 
 #include "classlib/errors.h"
@@ -12,7 +14,8 @@ QFont TFont::to_qfont() const {
     // Qt takes the size as the em height in pixels, which is what a
     // negative height means here; a positive height includes the internal
     // leading, which Qt cannot take directly, so it counts as an em height.
-    f.setPixelSize(std::max(1, height < 0 ? -height : height));
+    f.setPixelSize(std::clamp(height < 0 ? -std::int64_t{height} : std::int64_t{height}, std::int64_t{1},
+                              std::int64_t{kMaxCoordinate}));
     f.setBold(bold);
     f.setItalic(italic);
     f.setUnderline(underline);
@@ -58,7 +61,12 @@ void TControl::SetName(const std::string& name) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-    self_->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    // Scaling can push a refused size back in range, never out of it, but
+    // the clamp keeps Qt's rectangle arithmetic from overflowing whatever
+    // the caller passes.
+    const auto coordinate = [](int v) { return std::clamp(v, -kMaxCoordinate, kMaxCoordinate); };
+    const auto size = [](int v) { return std::clamp(v, 0, kMaxCoordinate); };
+    self_->setGeometry(coordinate(left), coordinate(top), size(width), size(height));
 }
 
 void TControl::SetFont(const TFont& font) {
@@ -78,10 +86,11 @@ void TControl::UnknownProperty(const std::string& name) const {
 }
 
 void TControl::SetProperty(const std::string& name, const DefValue& value) {
-    if (name == "Left") SetBounds(as_int(value, name), Top(), Width(), Height());
-    else if (name == "Top") SetBounds(Left(), as_int(value, name), Width(), Height());
-    else if (name == "Width") SetBounds(Left(), Top(), as_int(value, name), Height());
-    else if (name == "Height") SetBounds(Left(), Top(), Width(), as_int(value, name));
+    constexpr std::int32_t max = kMaxCoordinate;
+    if (name == "Left") SetBounds(as_int(value, name, -max, max), Top(), Width(), Height());
+    else if (name == "Top") SetBounds(Left(), as_int(value, name, -max, max), Width(), Height());
+    else if (name == "Width") SetBounds(Left(), Top(), as_int(value, name, 0, max), Height());
+    else if (name == "Height") SetBounds(Left(), Top(), Width(), as_int(value, name, 0, max));
     else if (name == "TabOrder") SetTabOrder(as_int(value, name));
     else if (name == "Visible") self_->setVisible(as_bool(value, name));
     else if (name == "AccessibleName") self_->setAccessibleName(QString::fromStdString(as_string(value, name)));
@@ -97,7 +106,7 @@ void TControl::SetProperty(const std::string& name, const DefValue& value) {
         TFont font = font_;
         const std::string part = name.substr(5);
         if (part == "Name") font.name = as_string(value, name);
-        else if (part == "Height") font.height = as_int(value, name);
+        else if (part == "Height") font.height = as_int(value, name, -kMaxCoordinate, kMaxCoordinate);
         else if (part == "Color") font.color = color_from_name(as_ident(value, name), name);
         else if (part == "Style") {
             font.bold = font.italic = font.underline = false;

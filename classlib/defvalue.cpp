@@ -29,6 +29,14 @@ std::int32_t as_int(const DefValue& v, const std::string& property) {
     return static_cast<std::int32_t>(v.integer);
 }
 
+std::int32_t as_int(const DefValue& v, const std::string& property, std::int32_t low, std::int32_t high) {
+    const std::int32_t n = as_int(v, property);
+    if (n < low || n > high)
+        throw EReadError("property " + property + " must lie between " + std::to_string(low) + " and " +
+                         std::to_string(high));
+    return n;
+}
+
 std::string as_string(const DefValue& v, const std::string& property) {
     if (v.kind != DefValue::Kind::String) wrong_kind(v, property, "a text");
     return v.text;

@@ -21,6 +21,13 @@ struct DefValue {
 
 // Checked conversions; each throws EReadError naming the property.
 std::int32_t as_int(const DefValue& v, const std::string& property);
+// A number that must lie in [low, high].
+std::int32_t as_int(const DefValue& v, const std::string& property, std::int32_t low, std::int32_t high);
+
+// Positions, sizes and font heights are window-system coordinates, which
+// stay well inside 16 bits; larger ones are refused rather than left to
+// overflow the geometry arithmetic.
+inline constexpr std::int32_t kMaxCoordinate = 32767;
 std::string as_string(const DefValue& v, const std::string& property);
 std::string as_ident(const DefValue& v, const std::string& property);
 bool as_bool(const DefValue& v, const std::string& property);

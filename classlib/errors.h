@@ -8,21 +8,21 @@ namespace gestavo {
 // A stored resource is missing.
 class EResNotFound : public Exception {
 public:
-    explicit EResNotFound(std::string message, std::source_location where = std::source_location::current())
+    explicit EResNotFound(std::string message, SourceLocation where = SourceLocation::current())
         : Exception("EResNotFound", std::move(message), where) {}
 };
 
 // A stored window definition is malformed or names something unknown.
 class EReadError : public Exception {
 public:
-    explicit EReadError(std::string message, std::source_location where = std::source_location::current())
+    explicit EReadError(std::string message, SourceLocation where = SourceLocation::current())
         : Exception("EReadError", std::move(message), where) {}
 };
 
 // A stored window definition names a class that is not registered.
 class EClassNotFound : public Exception {
 public:
-    explicit EClassNotFound(std::string message, std::source_location where = std::source_location::current())
+    explicit EClassNotFound(std::string message, SourceLocation where = SourceLocation::current())
         : Exception("EClassNotFound", std::move(message), where) {}
 };
 

@@ -1,5 +1,7 @@
 #include "classlib/forms.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontMetrics>
@@ -136,10 +138,10 @@ TControl* TForm::FindComponent(const std::string& name) const {
 
 void TForm::SetProperty(const std::string& name, const DefValue& value) {
     if (name == "Caption") setWindowTitle(QString::fromStdString(as_string(value, name)));
-    else if (name == "ClientWidth") SetClientSize(as_int(value, name), client_height_);
-    else if (name == "ClientHeight") SetClientSize(client_width_, as_int(value, name));
-    else if (name == "Left") move(as_int(value, name), y());
-    else if (name == "Top") move(x(), as_int(value, name));
+    else if (name == "ClientWidth") SetClientSize(as_int(value, name, 0, kMaxCoordinate), client_height_);
+    else if (name == "ClientHeight") SetClientSize(client_width_, as_int(value, name, 0, kMaxCoordinate));
+    else if (name == "Left") move(as_int(value, name, -kMaxCoordinate, kMaxCoordinate), y());
+    else if (name == "Top") move(x(), as_int(value, name, -kMaxCoordinate, kMaxCoordinate));
     else if (name == "PixelsPerInch") pixels_per_inch_ = std::max(1, as_int(value, name));
     else if (name == "TextHeight") text_height_ = as_int(value, name);
     else if (name == "Position") {
@@ -173,8 +175,8 @@ bool TForm::SetEvent(const std::string& name, TNotifyEvent handler) {
 }
 
 void TForm::SetClientSize(int width, int height) {
-    client_width_ = std::max(0, width);
-    client_height_ = std::max(0, height);
+    client_width_ = std::clamp(width, 0, kMaxCoordinate);
+    client_height_ = std::clamp(height, 0, kMaxCoordinate);
     resize(client_width_, client_height_);
 }
 

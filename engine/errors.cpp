@@ -4,7 +4,7 @@
 
 namespace gestavo {
 
-Exception::Exception(std::string class_name, std::string message, std::source_location where)
+Exception::Exception(std::string class_name, std::string message, SourceLocation where)
     : class_name_(std::move(class_name)), message_(std::move(message)), where_(where) {}
 
 }  // namespace gestavo

@@ -214,6 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "Class TBevel has no event OnChange"},
         BadDefinition{"duplicate", "  field: TBevel {\n }\n", "EReadError",
                       "Line 38: a control named field already exists"},
+        BadDefinition{"coordinate past 16 bits", "  x: TLabel {\n Left = 2147483647\n }\n", "EReadError",
+                      "Line 39, x: property Left must lie between -32767 and 32767"},
+        BadDefinition{"font height past 16 bits", "  x: TLabel {\n Font.Height = -2147483648\n }\n",
+                      "EReadError", "Line 39, x: property Font.Height must lie between -32767 and 32767"},
+        BadDefinition{"negative size", "  x: TBevel {\n Width = -1\n }\n", "EReadError",
+                      "Line 39, x: property Width must lie between 0 and 32767"},
         BadDefinition{"child of a label", "  l: TLabel {\n  c: TBevel {\n  }\n }\n", "EReadError",
                       "Line 39: l cannot hold controls"}),
     test::NameFromWhat());

@@ -11,7 +11,7 @@ using gestavo::EConvertError;
 using gestavo::Exception;
 
 TEST(Exception, KeepsClassNameMessageAndThrowSite) {
-    const auto line = std::source_location::current().line() + 1;
+    const auto line = gestavo::SourceLocation::current().line() + 1;
     const Exception error("EFancyError", "Something went wrong");
     EXPECT_EQ(error.class_name(), "EFancyError");
     EXPECT_EQ(error.message(), "Something went wrong");
