@@ -126,11 +126,12 @@ TApplication::TApplication(int& argc, char** argv) {
     title_ = TitleFromPath(path);
     handle_ = std::make_unique<QWidget>();
     handle_->setWindowTitle(title_);
-    // The drawing serves every size; the two pictures are drawn for 32 and
-    // 48 pixels and win at those sizes.
-    icon_ = QIcon(QStringLiteral(":/gestavo/MAINICON.svg"));
-    icon_.addFile(QStringLiteral(":/gestavo/MAINICON.png"));
-    icon_.addFile(QStringLiteral(":/gestavo/MAINICON-48.png"));
+    // Pictures for 32 to 256 pixels, drawn from packaging/gestavo.svg, so
+    // that no size is blown up blurred and no SVG renderer has to load at
+    // start.
+    for (const char* file : {":/gestavo/MAINICON.png", ":/gestavo/MAINICON-48.png", ":/gestavo/MAINICON-64.png",
+                             ":/gestavo/MAINICON-128.png", ":/gestavo/MAINICON-256.png"})
+        icon_.addFile(QString::fromLatin1(file));
     QApplication::setWindowIcon(icon_);
 }
 

@@ -72,12 +72,23 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 void TControl::SetFont(const TFont& font) {
     font_ = font;
     parent_font_ = false;
+    // A definition gives a font in several entries; it is applied once,
+    // when the control is read, instead of once for each.
+    if (loading_) {
+        font_pending_ = true;
+        return;
+    }
     apply_font(self_, font_);
     FontChanged();
 }
 
 void TControl::EndLoad() {
     loading_ = false;
+    if (font_pending_) {
+        font_pending_ = false;
+        apply_font(self_, font_);
+        FontChanged();
+    }
     Loaded();
 }
 

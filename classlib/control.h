@@ -98,6 +98,7 @@ private:
     int tab_order_ = -1;
     bool parent_font_ = true;
     bool loading_ = false;
+    bool font_pending_ = false;
     TFont font_;
 };
 

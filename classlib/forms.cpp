@@ -84,8 +84,10 @@ void TForm::ReadDefinition(const DefNode& root) {
     for (const auto& [name, assign] : fields_) {
         if (!FindComponent(name)) throw EReadError("The window definition has no control " + name);
     }
-    for (TControl* control : components_) control->EndLoad();
+    // The form's own font first, so that the controls that take it are
+    // measured in it.
     EndLoad();
+    for (TControl* control : components_) control->EndLoad();
 }
 
 void TForm::ReadProperties(TControl* control, const DefNode& node) {

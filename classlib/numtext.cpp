@@ -5,7 +5,11 @@
 
 namespace gestavo {
 
-std::optional<std::int32_t> parse_integer(std::string_view text) noexcept {
+namespace {
+
+// One reading for 8- and 16-bit characters: everything it accepts is ASCII.
+template <class Char>
+std::optional<std::int32_t> parse_chars(std::basic_string_view<Char> text) noexcept {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     bool negative = false;
@@ -25,7 +29,7 @@ std::optional<std::int32_t> parse_integer(std::string_view text) noexcept {
     constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        const char c = text[i];
+        const Char c = text[i];
         int digit;
         if (c >= '0' && c <= '9') digit = c - '0';
         else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
@@ -38,6 +42,12 @@ std::optional<std::int32_t> parse_integer(std::string_view text) noexcept {
     if (magnitude == limit) return std::nullopt;
     return static_cast<std::int32_t>(magnitude);
 }
+
+}  // namespace
+
+std::optional<std::int32_t> parse_integer(std::string_view text) noexcept { return parse_chars(text); }
+
+std::optional<std::int32_t> parse_integer(std::u16string_view text) noexcept { return parse_chars(text); }
 
 std::string format_integer(std::int32_t value) {
     char buffer[16];

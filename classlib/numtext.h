@@ -14,6 +14,8 @@ namespace gestavo {
 // and nothing after them. Gives nothing for any other text and for a number
 // outside the 32-bit range.
 std::optional<std::int32_t> parse_integer(std::string_view text) noexcept;
+// The same for UTF-16 text, as a text field holds it.
+std::optional<std::int32_t> parse_integer(std::u16string_view text) noexcept;
 
 // Plain decimal text: "-" for negatives, no leading zeros.
 std::string format_integer(std::int32_t value);

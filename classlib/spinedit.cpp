@@ -155,8 +155,9 @@ std::int32_t TSpinEdit::CheckValue(std::int32_t value) const {
 }
 
 std::int32_t TSpinEdit::Value() const {
-    const QByteArray utf8 = text().toUtf8();
-    const auto parsed = parse_integer(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    const QString& current = text();
+    const auto parsed = parse_integer(
+        std::u16string_view(reinterpret_cast<const char16_t*>(current.utf16()), static_cast<std::size_t>(current.size())));
     return CheckValue(parsed ? *parsed : min_value_);
 }
 

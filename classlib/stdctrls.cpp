@@ -12,8 +12,11 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TEdit::SetText(const std::string& text) {
-    setText(QString::fromStdString(text));
+void TEdit::SetText(const std::string& text) { SetText(QString::fromStdString(text)); }
+
+void TEdit::SetText(const QString& text) {
+    if (text == this->text()) return;
+    setText(text);
     setCursorPosition(0);
 }
 
@@ -85,8 +88,13 @@ void TLabel::SetBounds(int left, int top, int width, int height) {
     AdjustBounds();
 }
 
+void TLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) AdjustBounds();
+}
+
 void TLabel::AdjustBounds() {
-    if (!auto_size_) return;
+    if (!auto_size_ || Loading()) return;
     // The caption's extent in the label's font; the left edge stays.
     const QFontMetrics metrics(font());
     const int width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());

@@ -19,6 +19,9 @@ public:
 
     std::string Text() const { return text().toStdString(); }
     void SetText(const std::string& text);
+    // Writing the text it already shows changes nothing.
+    void SetText(const QString& text);
+    void SetText(const char* text) { SetText(QString::fromUtf8(text)); }
 
     void SetProperty(const std::string& name, const DefValue& value) override;
 
@@ -52,7 +55,9 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
 
 protected:
-    void FontChanged() override { AdjustBounds(); }
+    // Also a font that comes from the parent changes the size.
+    void changeEvent(QEvent* event) override;
+    void Loaded() override { AdjustBounds(); }
 
 private:
     void AdjustBounds();

@@ -9,6 +9,8 @@ constexpr double kCycleAdjustmentDivisor = 2;
 
 }  // namespace
 
+const DateFormat& due_date_format();
+
 TDateTime due_date(std::uint16_t year, std::uint16_t month, std::uint16_t day,
                    int reference_kind, std::int32_t cycle_length) {
     const TDateTime base = build_date(year, month, day);
@@ -23,12 +25,21 @@ TDateTime due_date(std::uint16_t year, std::uint16_t month, std::uint16_t day,
     return start + kPregnancyDays;
 }
 
+// Every due date is shown by this one pattern, so it is read into its
+// pieces once, at the first call, rather than at every rendering.
+const DateFormat& due_date_format() {
+    static const DateFormat format(kDueDatePattern);
+    return format;
+}
+
+std::size_t due_date_text_to(char* out, std::uint16_t year, std::uint16_t month, std::uint16_t day,
+                             int reference_kind, std::int32_t cycle_length) {
+    return due_date_format().render_to(out, due_date(year, month, day, reference_kind, cycle_length));
+}
+
 std::string due_date_text(std::uint16_t year, std::uint16_t month, std::uint16_t day,
                           int reference_kind, std::int32_t cycle_length) {
-    // Every due date is shown by this one pattern, so it is read into its
-    // pieces once, at the first call, rather than at every rendering.
-    static const DateFormat format(kDueDatePattern);
-    return format.render(due_date(year, month, day, reference_kind, cycle_length));
+    return due_date_format().render(due_date(year, month, day, reference_kind, cycle_length));
 }
 
 }  // namespace gestavo

@@ -28,6 +28,11 @@ inline constexpr const char* kDueDatePattern = "ddd dd, mmm yyy";
 TDateTime due_date(std::uint16_t year, std::uint16_t month, std::uint16_t day,
                    int reference_kind, std::int32_t cycle_length);
 
+// due_date rendered by kDueDatePattern into out, which must hold
+// kMaxRenderedLength characters; gives the length. Allocates nothing.
+std::size_t due_date_text_to(char* out, std::uint16_t year, std::uint16_t month, std::uint16_t day,
+                             int reference_kind, std::int32_t cycle_length);
+
 // due_date rendered by kDueDatePattern.
 std::string due_date_text(std::uint16_t year, std::uint16_t month, std::uint16_t day,
                           int reference_kind, std::int32_t cycle_length);

@@ -34,10 +34,12 @@ TFrmSetup::TFrmSetup() {
 
 void update_due_date(TFrmSetup* window) {
     const TCalendar* calendar = window->day;
-    window->Due_date->SetText(due_date_text(static_cast<std::uint16_t>(calendar->Year()),
-                                            static_cast<std::uint16_t>(calendar->Month()),
-                                            static_cast<std::uint16_t>(calendar->Day()),
-                                            window->CmbRef->ItemIndex(), window->cycle_length->Value()));
+    // Rendered on the stack: the only allocation is the new text itself.
+    char text[kMaxRenderedLength];
+    const std::size_t length = due_date_text_to(
+        text, static_cast<std::uint16_t>(calendar->Year()), static_cast<std::uint16_t>(calendar->Month()),
+        static_cast<std::uint16_t>(calendar->Day()), window->CmbRef->ItemIndex(), window->cycle_length->Value());
+    window->Due_date->SetText(QString::fromLatin1(text, static_cast<qsizetype>(length)));
 }
 
 void TFrmSetup::show_reference_kind() {
