@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 
@@ -131,7 +132,7 @@ TApplication::TApplication(int& argc, char** argv) {
     // start.
     for (const char* file : {":/gestavo/MAINICON.png", ":/gestavo/MAINICON-48.png", ":/gestavo/MAINICON-64.png",
                              ":/gestavo/MAINICON-128.png", ":/gestavo/MAINICON-256.png"})
-        icon_.addFile(QString::fromLatin1(file));
+        icon_.addPixmap(QPixmap::fromImage(read_png(QString::fromLatin1(file))));
     QApplication::setWindowIcon(icon_);
 }
 

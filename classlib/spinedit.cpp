@@ -20,12 +20,14 @@ namespace {
 QPixmap arrow_image(bool up, qreal ratio) {
     const char* name = up ? ":/gestavo/SPINUP" : ":/gestavo/SPINDOWN";
     QPixmap image;
-    if (ratio > 1.0 && image.load(QString::fromLatin1(name) + QStringLiteral("@2x.png"))) {
-        image.setDevicePixelRatio(2.0);
-        return image;
+    if (ratio > 1.0) {
+        image = QPixmap::fromImage(read_png(QString::fromLatin1(name) + QStringLiteral("@2x.png")));
+        if (!image.isNull()) {
+            image.setDevicePixelRatio(2.0);
+            return image;
+        }
     }
-    image.load(QString::fromLatin1(name) + QStringLiteral(".png"));
-    return image;
+    return QPixmap::fromImage(read_png(QString::fromLatin1(name) + QStringLiteral(".png")));
 }
 
 }  // namespace
