@@ -66,7 +66,15 @@ void TForm::Load() {
 void TForm::LoadFromText(std::string_view text) {
     const std::unique_ptr<DefNode> root = parse_definition(text);
     ReadDefinition(*root);
+    // Scaled while every control still holds its font back, so that each
+    // applies only the font it shows with: a font applied at the design
+    // size and then scaled would have Qt load a font engine for a size that
+    // is never drawn.
     ScaleToDisplay();
+    // The form's own font first, so that the controls that take it are
+    // measured in it.
+    EndLoad();
+    for (TControl* control : components_) control->EndLoad();
     BuildTabChain();
     ApplyFrame();
     deliver([this] {
@@ -84,10 +92,6 @@ void TForm::ReadDefinition(const DefNode& root) {
     for (const auto& [name, assign] : fields_) {
         if (!FindComponent(name)) throw EReadError("The window definition has no control " + name);
     }
-    // The form's own font first, so that the controls that take it are
-    // measured in it.
-    EndLoad();
-    for (TControl* control : components_) control->EndLoad();
 }
 
 void TForm::ReadProperties(TControl* control, const DefNode& node) {
