@@ -7,6 +7,10 @@
 # Usage: bench/startup/run.sh [RUNS]      (default 20 runs of each)
 # Environment: BUILD_DIR, an optimised build folder (default build/default;
 # configured with the default preset when it does not exist yet).
+# TEXT_BASELINE=1 also starts bare_text_window, the bare window with one
+# line of text laid out before it is shown, and prints the ratios against
+# it too: the font set-up that every window showing text pays before its
+# map is then on both sides. The bare window's lines stay as they are.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-20}
@@ -15,7 +19,10 @@ build=${BUILD_DIR:-build/default}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset default -B "$build"
 fi
-cmake --build "$build" --target gestavo bare_window startup_watch >/dev/null
+text_baseline=${TEXT_BASELINE:-0}
+targets=(gestavo bare_window startup_watch)
+[ "$text_baseline" = 1 ] && targets+=(bare_text_window)
+cmake --build "$build" --target "${targets[@]}" >/dev/null
 
 find_binary() {
   local found
@@ -26,6 +33,7 @@ find_binary() {
 gestavo=$(find_binary gestavo)
 bare=$(find_binary bare_window)
 watch=$(find_binary startup_watch)
+[ "$text_baseline" = 1 ] && bare_text=$(find_binary bare_text_window)
 
 # A private X server on a free display, gone when the script ends.
 work=$(mktemp -d)
@@ -46,9 +54,11 @@ export LC_ALL=${LC_ALL:-C.UTF-8}
 # One start of each first, so that both find the font and file caches warm.
 "$watch" Gestavo "$gestavo" >/dev/null
 "$watch" Bare "$bare" >/dev/null
+[ "$text_baseline" = 1 ] && "$watch" BareText "$bare_text" >/dev/null
 for ((i = 0; i < runs; i++)); do
   "$watch" Gestavo "$gestavo" >>"$work/gestavo"
   "$watch" Bare "$bare" >>"$work/bare"
+  if [ "$text_baseline" = 1 ]; then "$watch" BareText "$bare_text" >>"$work/bare_text"; fi
 done
 
 median() {  # column of a file
@@ -60,3 +70,9 @@ echo "startup: $runs runs each, medians (spawn to map; VmRSS at map)"
 printf 'startup: %-12s %8.1f ms %8d kB\n' gestavo "$g_ms" "$g_kb" bare_window "$b_ms" "$b_kb"
 awk -v gm="$g_ms" -v bm="$b_ms" -v gk="$g_kb" -v bk="$b_kb" \
   'BEGIN { printf "startup: ratio gestavo / bare window: time %.2f, memory %.2f (goal: at most 1.50 each)\n", gm / bm, gk / bk }'
+if [ "$text_baseline" = 1 ]; then
+  t_ms=$(median "$work/bare_text" 1); t_kb=$(median "$work/bare_text" 2)
+  printf 'startup: %-12s %8.1f ms %8d kB\n' bare_text_window "$t_ms" "$t_kb"
+  awk -v gm="$g_ms" -v tm="$t_ms" -v gk="$g_kb" -v tk="$t_kb" \
+    'BEGIN { printf "startup: ratio gestavo / bare window with text: time %.2f, memory %.2f\n", gm / tm, gk / tk }'
+fi
