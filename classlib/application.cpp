@@ -15,6 +15,7 @@
 #include "classlib/calendar_accessible.h"
 #include "classlib/control.h"
 #include "classlib/forms.h"
+#include "classlib/pictures.h"
 #include "engine/errors.h"
 
 namespace gestavo {
@@ -129,10 +130,8 @@ TApplication::TApplication(int& argc, char** argv) {
     handle_->setWindowTitle(title_);
     // Pictures for 32 to 256 pixels, drawn from packaging/gestavo.svg, so
     // that no size is blown up blurred and no SVG renderer has to load at
-    // start.
-    for (const char* file : {":/gestavo/MAINICON.png", ":/gestavo/MAINICON-48.png", ":/gestavo/MAINICON-64.png",
-                             ":/gestavo/MAINICON-128.png", ":/gestavo/MAINICON-256.png"})
-        icon_.addPixmap(QPixmap::fromImage(read_png(QString::fromLatin1(file))));
+    // start; compiled in as pixels, so that none is decoded either.
+    for (const Picture& picture : main_icon_pictures()) icon_.addPixmap(QPixmap::fromImage(picture.image()));
     QApplication::setWindowIcon(icon_);
 }
 

@@ -1,0 +1,27 @@
+// Pictures compiled into the program as ready pixels: no decoding at start.
+#pragma once
+
+#include <span>
+
+#include <QImage>
+
+namespace gestavo {
+
+struct Picture {
+    const unsigned char* pixels;
+    int width;
+    int height;
+    int bytes_per_line;
+    int format;  // a QImage::Format
+
+    // The picture as an image that shares the compiled-in pixels.
+    QImage image() const {
+        return QImage(pixels, width, height, bytes_per_line, static_cast<QImage::Format>(format));
+    }
+};
+
+// The window icon from 32 to 256 pixels (classlib/images/MAINICON*.png),
+// smallest first.
+std::span<const Picture> main_icon_pictures();
+
+}  // namespace gestavo
