@@ -93,12 +93,15 @@ void TControl::SetFont(const TFont& font) {
 }
 
 void TControl::EndLoad() {
-    loading_ = false;
+    // The font goes on while the control still counts as loading, so that
+    // what the font change sets off (a label measuring its caption) waits
+    // for Loaded() and is done once.
     if (font_pending_) {
         font_pending_ = false;
         apply_font(self_, font_);
         FontChanged();
     }
+    loading_ = false;
     Loaded();
 }
 
