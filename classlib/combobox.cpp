@@ -37,28 +37,17 @@ QStyle* list_popup_style() {
 
 }  // namespace
 
-TComboBox::TComboBox(QWidget* parent) : TComboBox(parent, DeferStyle{}) {
-    SetStyle(TComboBoxStyle::csDropDown);
-}
-
-TComboBox::TComboBox(QWidget* parent, DeferStyle) : QComboBox(parent), TControl(this) {
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
     setFocusPolicy(Qt::NoFocus);
     setStyle(list_popup_style());
     setMaxVisibleItems(8);
     setInsertPolicy(QComboBox::NoInsert);
     // A pick from the open list, or Enter on a text that names an entry.
     connect(this, &QComboBox::activated, this, [this](int) { deliver([this] { Change(); }); });
-    style_deferred_ = true;
+    SetStyle(TComboBoxStyle::csDropDown);
 }
-
-void TComboBox::ApplyDeferredStyle() {
-    if (style_deferred_) SetStyle(style_);
-}
-
-void TComboBox::Loaded() { ApplyDeferredStyle(); }
 
 void TComboBox::SetStyle(TComboBoxStyle style) {
-    style_deferred_ = false;
     style_ = style;
     const bool editable = style == TComboBoxStyle::csDropDown;
     if (editable == isEditable() && (editable == (lineEdit() != nullptr))) return;
@@ -161,18 +150,14 @@ void TComboBox::SetProperty(const std::string& name, const DefValue& value) {
         else if (s == "csDropDownList") SetStyle(TComboBoxStyle::csDropDownList);
         else throw EReadError("Unknown combo box style " + s);
     } else if (name == "Items") {
-        // The entries, the text and the index behave by the style.
-        ApplyDeferredStyle();
         const QString text = currentText();
         clear();
         for (const std::string& item : as_string_list(value, name)) addItem(QString::fromStdString(item));
         setCurrentIndex(-1);
         if (isEditable()) setEditText(text);
     } else if (name == "Text") {
-        ApplyDeferredStyle();
         SetText(as_string(value, name));
     } else if (name == "ItemIndex") {
-        ApplyDeferredStyle();
         SetItemIndex(as_int(value, name));
     } else if (name == "ItemHeight") {
         item_height_ = as_int(value, name);

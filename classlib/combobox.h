@@ -18,11 +18,6 @@ enum class TComboBoxStyle { csDropDown, csDropDownList };
 class TComboBox : public QComboBox, public TControl {
 public:
     explicit TComboBox(QWidget* parent);
-    // For the definition reader: the default style (csDropDown) is put on
-    // only when a property needs it or reading ends, so that a definition
-    // that gives csDropDownList never builds an edit field to drop it.
-    struct DeferStyle {};
-    TComboBox(QWidget* parent, DeferStyle);
     const char* ClassName() const override { return "TComboBox"; }
 
     TComboBoxStyle Style() const { return style_; }
@@ -43,16 +38,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void Loaded() override;
 
 private:
     void Change();
     void PickByKey(int index);
     void ConnectEditor();
-    void ApplyDeferredStyle();
 
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
-    bool style_deferred_ = false;
     int item_height_ = 16;
 };
 

@@ -22,7 +22,7 @@ namespace gestavo {
 TControl* create_control(const std::string& class_name, QWidget* parent) {
     if (class_name == "TCalendar") return new TCalendar(parent);
     if (class_name == "TSpinEdit") return new TSpinEdit(parent);
-    if (class_name == "TComboBox") return new TComboBox(parent, TComboBox::DeferStyle{});
+    if (class_name == "TComboBox") return new TComboBox(parent);
     if (class_name == "TEdit") return new TEdit(parent);
     if (class_name == "TMemo") return new TMemo(parent);
     if (class_name == "TLabel") return new TLabel(parent);
