@@ -108,7 +108,12 @@ QString TApplication::TitleFromPath(const QByteArray& path) {
 TApplication::TApplication(int& argc, char** argv) {
     g_starting = true;
     g_previous_handler = qInstallMessageHandler(startup_message_handler);
-    qt_ = std::make_unique<QApplication>(argc, argv);
+    // The program takes no command line, so Qt sees none either: its own
+    // options (-style, -stylesheet, -qwindowgeometry, ...) would otherwise
+    // change the window from outside.
+    qt_argc_ = argc > 0 ? 1 : 0;
+    qt_argv_[0] = argc > 0 ? argv[0] : nullptr;
+    qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
     if (!QGuiApplication::primaryScreen()) {
         std::fputs("gestavo: cannot start: no display could be opened\n", stderr);
         std::_Exit(255);

@@ -110,6 +110,10 @@ public:
 private:
     void AdoptForm(TForm* form);
 
+    // What Qt is given of the command line: the program's name only. Qt
+    // keeps a reference to the count for the whole run.
+    int qt_argc_ = 1;
+    char* qt_argv_[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> qt_;
     QString title_;
     QString module_name_;

@@ -36,10 +36,11 @@ std::map<std::string, std::optional<std::string>> program_environment(const std:
 
 // One start of a program on a screen of its own.
 struct ProgramRun {
-    explicit ProgramRun(const fs::path& program, int width = 1920, int height = 1080)
+    explicit ProgramRun(const fs::path& program, int width = 1920, int height = 1080,
+                        const std::vector<std::string>& arguments = {})
         : server(width, height),
           x(server.display()),
-          process(program, {}, program_environment(server.display(), runtime.path())) {}
+          process(program, arguments, program_environment(server.display(), runtime.path())) {}
 
     // Keys to the window that has the focus, once `window` has it.
     ::testing::AssertionResult keys_to(XWindow window, const std::vector<std::string>& keys) {
@@ -93,6 +94,17 @@ TEST_P(CloseTest, EndsWithExitCodeZeroAndWritesNothing) {
     GetParam().close(run, *window);
     EXPECT_EQ(describe(run.process.wait(10s)), "exit 0");
     EXPECT_EQ(run.process.standard_output(), "");
+    EXPECT_EQ(run.process.standard_error(), "");
+}
+
+// The program takes no command line: not even Qt's own options reach the
+// window.
+TEST(CommandLineTest, QtsOptionsChangeNothing) {
+    ProgramRun run(kProgram, 1920, 1080, {"-qwindowtitle", "Other", "-style", "windows", "-reverse"});
+    const std::optional<XWindow> window = run.x.wait_for_window(run.process, kCaption);
+    ASSERT_TRUE(window) << run.status();
+    send_close_request(run, *window);
+    EXPECT_EQ(describe(run.process.wait(10s)), "exit 0");
     EXPECT_EQ(run.process.standard_error(), "");
 }
 
