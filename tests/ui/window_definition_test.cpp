@@ -9,7 +9,7 @@
 namespace gestavo {
 namespace {
 
-struct ControlSpec {
+struct ControlLayout {
     const char* name;
     const char* class_name;
     const char* parent;
@@ -18,7 +18,7 @@ struct ControlSpec {
 };
 
 // The layout at a text height of 16, in creation order.
-const ControlSpec kControls[] = {
+const ControlLayout kControls[] = {
     {"Bevel1", "TBevel", "FrmSetup", 3, 79, 314, 180, -1},
     {"LblTitle", "TLabel", "FrmSetup", 11, 72, 231, 16, -1},
     {"Label6", "TLabel", "FrmSetup", 362, 275, 123, 15, -1},
@@ -55,18 +55,18 @@ TEST_F(WindowDefinition, CreatesEveryControlInOrderWithItsParentBoundsAndTabOrde
     const auto& components = window->Components();
     ASSERT_EQ(components.size(), std::size(kControls));
     for (std::size_t i = 0; i < components.size(); ++i) {
-        const ControlSpec& spec = kControls[i];
+        const ControlLayout& expected = kControls[i];
         const TControl* control = components[i];
-        SCOPED_TRACE(spec.name);
-        EXPECT_EQ(control->Name(), spec.name);
-        EXPECT_STREQ(control->ClassName(), spec.class_name);
-        EXPECT_EQ(control->widget()->parentWidget()->objectName().toStdString(), spec.parent);
-        EXPECT_EQ(control->TabOrder(), spec.tab_order);
-        EXPECT_EQ(control->Left(), Scaled(spec.left));
-        EXPECT_EQ(control->Top(), Scaled(spec.top));
-        if (std::string_view(spec.class_name) == "TLabel") continue;  // sized by their captions
-        EXPECT_EQ(control->Width(), Scaled(spec.left + spec.width) - Scaled(spec.left));
-        EXPECT_EQ(control->Height(), Scaled(spec.top + spec.height) - Scaled(spec.top));
+        SCOPED_TRACE(expected.name);
+        EXPECT_EQ(control->Name(), expected.name);
+        EXPECT_STREQ(control->ClassName(), expected.class_name);
+        EXPECT_EQ(control->widget()->parentWidget()->objectName().toStdString(), expected.parent);
+        EXPECT_EQ(control->TabOrder(), expected.tab_order);
+        EXPECT_EQ(control->Left(), Scaled(expected.left));
+        EXPECT_EQ(control->Top(), Scaled(expected.top));
+        if (std::string_view(expected.class_name) == "TLabel") continue;  // sized by their captions
+        EXPECT_EQ(control->Width(), Scaled(expected.left + expected.width) - Scaled(expected.left));
+        EXPECT_EQ(control->Height(), Scaled(expected.top + expected.height) - Scaled(expected.top));
     }
 }
 
@@ -90,25 +90,25 @@ TEST_F(WindowDefinition, TheWindowsFrameAndSettings) {
 }
 
 TEST_F(WindowDefinition, FontsOfTheirOwnAndInheritedOnes) {
-    struct FontSpec {
+    struct OwnFont {
         const char* name;
         const char* face;
         int height;
         bool bold;
     };
-    const FontSpec own[] = {{"Label6", "Times New Roman", -12, true},
+    const OwnFont own[] = {{"Label6", "Times New Roman", -12, true},
                             {"Label3", "Arial", -19, true},
                             {"GroupBox3", "Arial", -13, false},
                             {"Due_date", "MS Sans Serif", -11, false}};
-    for (const FontSpec& spec : own) {
-        SCOPED_TRACE(spec.name);
-        const TControl* control = window->FindComponent(spec.name);
+    for (const OwnFont& expected : own) {
+        SCOPED_TRACE(expected.name);
+        const TControl* control = window->FindComponent(expected.name);
         EXPECT_FALSE(control->ParentFont());
-        EXPECT_EQ(control->Font().name, spec.face);
+        EXPECT_EQ(control->Font().name, expected.face);
         // Kept in whole points and scaled by the text height.
-        const int points = -mul_div(spec.height, 72, 96);
+        const int points = -mul_div(expected.height, 72, 96);
         EXPECT_EQ(control->Font().height, -mul_div(mul_div(points, measured, 16), 96, 72));
-        EXPECT_EQ(control->Font().bold, spec.bold);
+        EXPECT_EQ(control->Font().bold, expected.bold);
         EXPECT_EQ(control->Font().color, QColor(Qt::black));
     }
     for (const char* name : {"day", "year", "month", "CmbRef", "cycle_length", "Memo1", "LblTitle", "Label2"}) {
