@@ -37,18 +37,19 @@ constexpr int kMaxClassNameLength = 31;
 bool g_starting = false;
 QtMessageHandler g_previous_handler = nullptr;
 
+[[noreturn]] void cannot_start() {
+    std::fputs("gestavo: cannot start: no display could be opened\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(255);
+}
+
 void startup_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg && g_starting) {
-        std::fputs("gestavo: cannot start: no display could be opened\n", stderr);
-        std::fflush(stderr);
-        std::_Exit(255);
-    }
+    if (type == QtFatalMsg && g_starting) cannot_start();
     // The platform's own complaints on the way there are that one line's
     // detail; everything else goes on as usual.
     if (g_starting && context.category && std::string_view(context.category).starts_with("qt.qpa")) return;
     if (g_previous_handler) g_previous_handler(type, context, message);
 }
-
 
 QByteArray program_path_bytes() {
     char buffer[4096];
@@ -114,10 +115,7 @@ TApplication::TApplication(int& argc, char** argv) {
     qt_argc_ = argc > 0 ? 1 : 0;
     qt_argv_[0] = argc > 0 ? argv[0] : nullptr;
     qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
-    if (!QGuiApplication::primaryScreen()) {
-        std::fputs("gestavo: cannot start: no display could be opened\n", stderr);
-        std::_Exit(255);
-    }
+    if (!QGuiApplication::primaryScreen()) cannot_start();
     g_starting = false;
     qInstallMessageHandler(g_previous_handler);
     QGuiApplication::setQuitOnLastWindowClosed(false);

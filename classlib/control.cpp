@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QImageReader>
 #include <QPalette>
 
 #include "classlib/errors.h"
@@ -37,15 +36,6 @@ void apply_font(QWidget* widget, const TFont& font) {
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(role, font.color);
     widget->setPalette(palette);
-}
-
-QImage read_png(const QString& path) {
-    // Without a format and with detection on, Qt asks every image plugin
-    // (SVG, GIF, ICO, JPEG...) whether it can read the file before it tries
-    // its own PNG reader, and loads each plugin to ask.
-    QImageReader reader(path, QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
 }
 
 QColor color_from_name(const std::string& name, const std::string& property) {

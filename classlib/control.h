@@ -10,7 +10,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QImage>
 #include <QWidget>
 
 #include "classlib/defvalue.h"
@@ -105,11 +104,6 @@ private:
 
 // Applies TFont's face, size and colour to a widget.
 void apply_font(QWidget* widget, const TFont& font);
-
-// Reads a PNG picture (a resource) with the reader built into Qt Gui, so
-// that no image format plugin is loaded to guess what the file holds; a
-// null image when it cannot be read.
-QImage read_png(const QString& path);
 
 // The display's logical pixels per inch, as the screen object read it
 // (96 until one exists).

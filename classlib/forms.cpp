@@ -32,6 +32,9 @@ TControl* create_control(const std::string& class_name, QWidget* parent) {
 }
 
 namespace {
+// How a read error names the line of the definition it stands on.
+std::string at_line(int line) { return "Line " + std::to_string(line); }
+
 bool holds_controls(const TControl* control) {
     return dynamic_cast<const TForm*>(control) || dynamic_cast<const TGroupBox*>(control);
 }
@@ -107,7 +110,7 @@ void TForm::ReadProperties(TControl* control, const DefNode& node) {
             const std::string method = as_ident(property.value, property.name);
             const auto found = methods_.find(method);
             if (found == methods_.end())
-                throw EReadError("Line " + std::to_string(property.value.line) + ": " + ClassName() +
+                throw EReadError(at_line(property.value.line) + ": " + ClassName() +
                                  " has no handler " + method);
             if (!control->SetEvent(property.name, found->second))
                 throw EReadError("Class " + std::string(control->ClassName()) + " has no event " + property.name);
@@ -116,23 +119,23 @@ void TForm::ReadProperties(TControl* control, const DefNode& node) {
         try {
             control->SetProperty(property.name, property.value);
         } catch (const EReadError& e) {
-            throw EReadError("Line " + std::to_string(property.value.line) + ", " + node.name + ": " + e.message());
+            throw EReadError(at_line(property.value.line) + ", " + node.name + ": " + e.message());
         }
     }
 }
 
 void TForm::ReadControl(const DefNode& node, TControl* parent) {
     if (!holds_controls(parent))
-        throw EReadError("Line " + std::to_string(node.line) + ": " + parent->Name() + " cannot hold controls");
+        throw EReadError(at_line(node.line) + ": " + parent->Name() + " cannot hold controls");
     if (node.name == Name() || FindComponent(node.name))
-        throw EReadError("Line " + std::to_string(node.line) + ": a control named " + node.name + " already exists");
+        throw EReadError(at_line(node.line) + ": a control named " + node.name + " already exists");
     TControl* control = create_control(node.class_name, parent->widget());
     if (!control) throw EClassNotFound("Class " + node.class_name + " not found");
     control->BeginLoad();
     control->SetName(node.name);
     components_.push_back(control);
     if (const auto field = fields_.find(node.name); field != fields_.end() && !field->second(control))
-        throw EReadError("Line " + std::to_string(node.line) + ": " + node.name + " is not of class " + node.class_name);
+        throw EReadError(at_line(node.line) + ": " + node.name + " is not of class " + node.class_name);
     ReadProperties(control, node);
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include <QApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
@@ -14,6 +15,16 @@
 namespace gestavo {
 
 namespace {
+
+// Reads a PNG resource with the reader built into Qt Gui. Without a format
+// and with detection on, Qt asks every image plugin (SVG, GIF, ICO, JPEG...)
+// whether it can read the file before it tries its own PNG reader, and
+// loads each plugin to ask.
+QImage read_png(const QString& path) {
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
 
 // The arrow images: 9 x 6 black triangles, with a twice-as-large twin for
 // displays of device pixel ratio 2 and above.
