@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "classlib/calendar_accessible.h"
 #include "classlib/control.h"
 #include "classlib/forms.h"
 #include "classlib/pictures.h"
@@ -119,7 +118,6 @@ TApplication::TApplication(int& argc, char** argv) {
     g_starting = false;
     qInstallMessageHandler(g_previous_handler);
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    install_calendar_accessibility();
     // On Wayland the app id names the desktop entry; X11's WM_CLASS stays
     // the program's name.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.gestavo.Gestavo"));

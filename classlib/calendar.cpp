@@ -1,7 +1,5 @@
 #include "classlib/calendar.h"
 
-#include <algorithm>
-
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -46,7 +44,7 @@ void TCalendar::WritePart(Part part, std::int16_t value) {
 }
 
 void TCalendar::SetStartOfWeek(int start) {
-    start_of_week_ = std::clamp(start, 0, 6);
+    start_of_week_ = std::clamp(start, 0, kDaysInWeek - 1);
     Relayout();
 }
 
@@ -55,26 +53,34 @@ void TCalendar::Change() {
 }
 
 int TCalendar::MonthOffset() const {
+    // k is the 1st's weekday counted from the start of the week, 0 for the
+    // start itself. day_of_week counts Sunday as 1 while columns count from
+    // 0, so the 1st stands in column k - 1 and the first week cell shows
+    // 1 - (k - 1) = 2 - k. When k is 0 the 1st is the week's last day:
+    // column 6, one week on, so the offset is 2 - 7 = -5 rather than 2, and
+    // the 1st always lies in the first week row.
     const int first = day_of_week(build_date(parts_.year, parts_.month, 1));
-    const int k = (first - start_of_week_ + 7) % 7;
+    const int k = (first - start_of_week_ + kDaysInWeek) % kDaysInWeek;
     const int offset = 2 - k;
     return offset == 2 ? -5 : offset;
 }
 
+int TCalendar::WeekdayOfColumn(int col) const { return (start_of_week_ + col) % kDaysInWeek + 1; }
+
 int TCalendar::DayAt(GridCell cell) const {
-    if (cell.row < 1 || cell.row > 6 || cell.col < 0 || cell.col > 6) return 0;
-    const int n = MonthOffset() + cell.col + 7 * (cell.row - 1);
+    if (!is_week_cell(cell)) return 0;
+    const int n = MonthOffset() + cell.col + kGridColumns * (cell.row - kFirstWeekRow);
     return n >= 1 && n <= days_in_month(parts_.year, parts_.month) ? n : 0;
 }
 
 GridCell TCalendar::CellOfDay(int day) const {
     const int index = day - MonthOffset();
-    return GridCell{index % 7, index / 7 + 1};
+    return GridCell{kFirstWeekRow + index / kGridColumns, index % kGridColumns};
 }
 
 QString TCalendar::CellText(GridCell cell) const {
-    if (cell.row == 0) {
-        const std::string_view name = short_day_names[static_cast<std::size_t>((start_of_week_ + cell.col) % 7 + 1)];
+    if (cell.row == kHeaderRow) {
+        const std::string_view name = short_day_names[static_cast<std::size_t>(WeekdayOfColumn(cell.col))];
         return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
     }
     const int n = DayAt(cell);
@@ -97,10 +103,9 @@ void TCalendar::Relayout() {
 
 void TCalendar::AnnounceSelection() {
     // Assistive technology follows the selected cell, and the focus while
-    // the calendar has it; the accessible interface numbers its cells
-    // row * 7 + column.
+    // the calendar has it.
     if (!QAccessible::isActive()) return;
-    const int child = selected_.row * 7 + selected_.col;
+    const int child = cell_index(selected_);
     QAccessibleEvent selection(this, QAccessible::Selection);
     selection.setChild(child);
     QAccessible::updateAccessibility(&selection);
@@ -111,14 +116,24 @@ void TCalendar::AnnounceSelection() {
     }
 }
 
-int TCalendar::ColWidth() const { return std::max(0, (contentsRect().width() - 6) / 7); }
-int TCalendar::RowHeight() const { return std::max(0, (contentsRect().height() - 6) / 7); }
+namespace {
 
+// The size of one cell along a client extent that holds `count` cells with
+// a line between each two.
+int cell_size(int client, int count) { return std::max(0, (client - (count - 1) * kGridLine) / count); }
+
+}  // namespace
+
+int TCalendar::ColWidth() const { return cell_size(contentsRect().width(), kGridColumns); }
+int TCalendar::RowHeight() const { return cell_size(contentsRect().height(), kGridRows); }
+
+// A cell and the line after it repeat every size + 1 pixels from the
+// client's corner; CellAt reads that pitch backwards.
 QRect TCalendar::CellRect(GridCell cell) const {
     const QRect client = contentsRect();
     const int w = ColWidth();
     const int h = RowHeight();
-    return QRect(client.x() + cell.col * (w + 1), client.y() + cell.row * (h + 1), w, h);
+    return QRect(client.x() + cell.col * (w + kGridLine), client.y() + cell.row * (h + kGridLine), w, h);
 }
 
 std::optional<GridCell> TCalendar::CellAt(QPoint point) const {
@@ -126,11 +141,9 @@ std::optional<GridCell> TCalendar::CellAt(QPoint point) const {
     const int x = point.x() - client.x();
     const int y = point.y() - client.y();
     if (x < 0 || y < 0) return std::nullopt;
-    // A grid line belongs to the cell on its left or above it.
-    const int col = x / (ColWidth() + 1);
-    const int row = y / (RowHeight() + 1);
-    if (col > 6 || row > 6) return std::nullopt;
-    return GridCell{col, row};
+    const GridCell cell{y / (RowHeight() + kGridLine), x / (ColWidth() + kGridLine)};
+    if (!in_grid(cell)) return std::nullopt;
+    return cell;
 }
 
 bool TCalendar::Select(GridCell cell) {
@@ -157,14 +170,16 @@ void TCalendar::paintEvent(QPaintEvent* event) {
         const int w = ColWidth();
         const int h = RowHeight();
         // Grid lines: the grid's extent in the line colour, the cells over it.
-        painter.fillRect(QRect(client.topLeft(), QSize(7 * (w + 1), 7 * (h + 1))), pal.color(QPalette::Mid));
-        for (int row = 0; row < 7; ++row) {
-            for (int col = 0; col < 7; ++col) {
-                const GridCell cell{col, row};
+        const QSize extent(kGridColumns * (w + kGridLine), kGridRows * (h + kGridLine));
+        painter.fillRect(QRect(client.topLeft(), extent), pal.color(QPalette::Mid));
+        for (int row = 0; row < kGridRows; ++row) {
+            for (int col = 0; col < kGridColumns; ++col) {
+                const GridCell cell{row, col};
                 const QRect rect = CellRect(cell);
-                const bool selected = row > 0 && cell == selected_;
-                QColor back = row == 0 ? pal.color(QPalette::Button) : pal.color(QPalette::Base);
-                QColor fore = row == 0 ? pal.color(QPalette::ButtonText) : pal.color(QPalette::Text);
+                const bool header = row == kHeaderRow;
+                const bool selected = !header && cell == selected_;
+                QColor back = header ? pal.color(QPalette::Button) : pal.color(QPalette::Base);
+                QColor fore = header ? pal.color(QPalette::ButtonText) : pal.color(QPalette::Text);
                 if (selected) {
                     back = pal.color(QPalette::Highlight);
                     fore = pal.color(QPalette::HighlightedText);
@@ -194,7 +209,7 @@ void TCalendar::mousePressEvent(QMouseEvent* event) {
     deliver([&] {
         const auto cell = CellAt(event->position().toPoint());
         // Only a press on a week row starts a selection.
-        if (!cell || cell->row < 1) return;
+        if (!cell || !is_week_cell(*cell)) return;
         tracking_ = true;
         Application->SetCapture(this);
         Select(*cell);
@@ -215,7 +230,7 @@ void TCalendar::mouseMoveEvent(QMouseEvent* event) {
 void TCalendar::TrackTo(QPoint point) {
     pointer_ = point;
     const auto cell = CellAt(point);
-    if (cell && cell->row >= 1) {
+    if (cell && is_week_cell(*cell)) {
         scroll_timer_.stop();
         Select(*cell);
     } else if (!scroll_timer_.isActive()) {
@@ -226,12 +241,11 @@ void TCalendar::TrackTo(QPoint point) {
 void TCalendar::ScrollToward(QPoint point) {
     // One cell toward a pointer outside the week cells, in each direction
     // in which it lies outside them.
-    const QRect first = CellRect({0, 1});
-    const QRect last = CellRect({6, 6});
-    const int dx = point.x() < first.left() ? -1 : point.x() > last.right() + 1 ? 1 : 0;
-    const int dy = point.y() < first.top() ? -1 : point.y() > last.bottom() + 1 ? 1 : 0;
-    const GridCell target{std::clamp(selected_.col + dx, 0, 6), std::clamp(selected_.row + dy, 1, 6)};
-    Select(target);
+    const QRect first = CellRect({kFirstWeekRow, 0});
+    const QRect last = CellRect({kLastWeekRow, kLastColumn});
+    const int dx = point.x() < first.left() ? -1 : point.x() > last.right() + kGridLine ? 1 : 0;
+    const int dy = point.y() < first.top() ? -1 : point.y() > last.bottom() + kGridLine ? 1 : 0;
+    Select(clamp_to_weeks({selected_.row + dy, selected_.col + dx}));
 }
 
 void TCalendar::mouseReleaseEvent(QMouseEvent* event) {
@@ -240,7 +254,7 @@ void TCalendar::mouseReleaseEvent(QMouseEvent* event) {
     deliver([&] {
         const QPoint point = event->position().toPoint();
         const auto cell = CellAt(point);
-        if (cell && cell->row >= 1) Select(*cell);
+        if (cell && is_week_cell(*cell)) Select(*cell);
         CancelModeKeepSelection();
         Commit();
     });
@@ -267,6 +281,7 @@ void TCalendar::CancelMode() {
 }
 
 void TCalendar::keyPressEvent(QKeyEvent* event) {
+    constexpr int kPageRows = 5;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     GridCell target = selected_;
     switch (event->key()) {
@@ -274,15 +289,14 @@ void TCalendar::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right: ++target.col; break;
     case Qt::Key_Up: --target.row; break;
     case Qt::Key_Down: ++target.row; break;
-    case Qt::Key_Home: target = ctrl ? GridCell{0, 1} : GridCell{0, selected_.row}; break;
-    case Qt::Key_End: target = ctrl ? GridCell{6, 6} : GridCell{6, selected_.row}; break;
-    case Qt::Key_PageUp: target.row -= 5; break;
-    case Qt::Key_PageDown: target.row += 5; break;
+    case Qt::Key_Home: target = ctrl ? GridCell{kFirstWeekRow, 0} : GridCell{selected_.row, 0}; break;
+    case Qt::Key_End: target = ctrl ? GridCell{kLastWeekRow, kLastColumn} : GridCell{selected_.row, kLastColumn}; break;
+    case Qt::Key_PageUp: target.row -= kPageRows; break;
+    case Qt::Key_PageDown: target.row += kPageRows; break;
     default: QFrame::keyPressEvent(event); return;
     }
     event->accept();
-    target.col = std::clamp(target.col, 0, 6);
-    target.row = std::clamp(target.row, 1, 6);
+    target = clamp_to_weeks(target);
     deliver([&] {
         if (Select(target)) Commit();
     });

@@ -7,6 +7,7 @@
 // before the write returns.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -18,11 +19,43 @@
 
 namespace gestavo {
 
+// The grid, 7 columns by 7 rows: row 0 is the header of day names and
+// rows 1 to 6 are the weeks, a column for each day of the week. Cells are
+// named (row, column) everywhere, as Qt's table interfaces name them.
+inline constexpr int kDaysInWeek = 7;
+inline constexpr int kGridColumns = kDaysInWeek;
+inline constexpr int kGridRows = 7;
+inline constexpr int kHeaderRow = 0;
+inline constexpr int kFirstWeekRow = 1;
+inline constexpr int kLastWeekRow = kGridRows - 1;
+inline constexpr int kLastColumn = kGridColumns - 1;
+inline constexpr int kGridCells = kGridRows * kGridColumns;
+// Grid lines are one pixel wide; one follows every cell, to its right and
+// below it.
+inline constexpr int kGridLine = 1;
+
 struct GridCell {
-    int col = 0;  // 0 to 6
-    int row = 0;  // 0 is the header, 1 to 6 are weeks
+    int row = kHeaderRow;
+    int col = 0;
     friend bool operator==(const GridCell&, const GridCell&) = default;
 };
+
+constexpr bool in_grid(GridCell cell) {
+    return cell.row >= 0 && cell.row < kGridRows && cell.col >= 0 && cell.col < kGridColumns;
+}
+constexpr bool is_week_cell(GridCell cell) { return in_grid(cell) && cell.row >= kFirstWeekRow; }
+
+// The nearest week cell: the column clamped to the grid, the row to the
+// weeks. Keyboard moves and the pointer's steps go no further.
+constexpr GridCell clamp_to_weeks(GridCell cell) {
+    return {std::clamp(cell.row, kFirstWeekRow, kLastWeekRow), std::clamp(cell.col, 0, kLastColumn)};
+}
+
+// The cells numbered row by row, row * 7 + column: the calendar's
+// accessible interface has its cells as children in this order, and
+// accessibility events name a cell by its number.
+constexpr int cell_index(GridCell cell) { return cell.row * kGridColumns + cell.col; }
+constexpr GridCell cell_of_index(int index) { return {index / kGridColumns, index % kGridColumns}; }
 
 class TCalendar : public QFrame, public TControl {
 public:
@@ -40,19 +73,26 @@ public:
     int StartOfWeek() const { return start_of_week_; }
     void SetStartOfWeek(int start);
 
-    // The layout of the shown month.
+    // The layout of the shown month: the number that the first week cell
+    // would show; cells before the 1st hold numbers below 1.
     int MonthOffset() const;
+    // The weekday of a column, as day_of_week counts (1 is Sunday).
+    int WeekdayOfColumn(int col) const;
     // The day shown in a week cell, or 0 for a blank cell or the header.
     int DayAt(GridCell cell) const;
     QString CellText(GridCell cell) const;
     GridCell CellOfDay(int day) const;
     GridCell Selected() const { return selected_; }
 
-    // Geometry, in the widget's coordinates; painting and hit-testing both
-    // come from these.
+    // Geometry, in the widget's coordinates: painting, hit-testing, the
+    // pointer's steps and the accessible interface all come from these.
+    // Each size is (client size - 6) div 7, the client less the six lines
+    // between the cells, shared out among them.
     int ColWidth() const;
     int RowHeight() const;
     QRect CellRect(GridCell cell) const;
+    // The cell under a point, or nothing outside the grid. A grid line
+    // belongs to the cell on its left or above it.
     std::optional<GridCell> CellAt(QPoint point) const;
 
     static constexpr int kScrollMs = 60;

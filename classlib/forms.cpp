@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include "classlib/accessible.h"
 #include "classlib/application.h"
 #include "classlib/calendar.h"
 #include "classlib/combobox.h"
@@ -41,6 +42,9 @@ bool holds_controls(const TControl* control) {
 }  // namespace
 
 TForm::TForm() : QWidget(nullptr), TControl(this) {
+    // Every component lives on a form, so the first form puts their
+    // accessible interfaces in place before any component exists.
+    install_accessibility();
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Alt+F4 closes the window also where no window manager does it.
     auto* close_key = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);

@@ -39,7 +39,7 @@ protected:
         return {static_cast<std::uint16_t>(calendar->Year()), static_cast<std::uint16_t>(calendar->Month()),
                 static_cast<std::uint16_t>(calendar->Day())};
     }
-    QPoint CenterOf(int col, int row) const { return calendar->CellRect({col, row}).center(); }
+    QPoint CenterOf(int row, int col) const { return calendar->CellRect({row, col}).center(); }
 
     test::Host host;
     TCalendar* calendar = nullptr;
@@ -71,15 +71,15 @@ TEST_P(CalendarLayout, PlacesDayOneInItsWeekdayColumnOfRowOne) {
     int last_row = 0;
     for (int row = 1; row <= 6; ++row) {
         for (int col = 0; col < 7; ++col) {
-            const int n = calendar->DayAt({col, row});
+            const int n = calendar->DayAt({row, col});
             if (n == 0) {
-                EXPECT_TRUE(calendar->CellText({col, row}).isEmpty());
+                EXPECT_TRUE(calendar->CellText({row, col}).isEmpty());
                 continue;
             }
-            if (!first) first = GridCell{col, row};
+            if (!first) first = GridCell{row, col};
             numbers.push_back(n);
             last_row = row;
-            EXPECT_EQ(calendar->CellText({col, row}), QString::number(n));
+            EXPECT_EQ(calendar->CellText({row, col}), QString::number(n));
         }
     }
     std::vector<int> expected(days_in_month(static_cast<std::uint16_t>(c.year), static_cast<std::uint16_t>(c.month)));
@@ -91,20 +91,20 @@ TEST_P(CalendarLayout, PlacesDayOneInItsWeekdayColumnOfRowOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Months, CalendarLayout,
-                         ::testing::Values(LayoutCase{1996, 9, {0, 1}, 5},   // begins on a Sunday
-                                           LayoutCase{2000, 1, {6, 1}, 6},   // Saturday, 31 days: six rows
-                                           LayoutCase{2015, 2, {0, 1}, 4},   // common February from a Sunday
-                                           LayoutCase{1997, 6, {0, 1}, 5},
-                                           LayoutCase{2026, 12, {2, 1}, 5}));
+                         ::testing::Values(LayoutCase{1996, 9, {1, 0}, 5},   // begins on a Sunday
+                                           LayoutCase{2000, 1, {1, 6}, 6},   // Saturday, 31 days: six rows
+                                           LayoutCase{2015, 2, {1, 0}, 4},   // common February from a Sunday
+                                           LayoutCase{1997, 6, {1, 0}, 5},
+                                           LayoutCase{2026, 12, {1, 2}, 5}));
 
 TEST_F(CalendarTest, HeaderNamesFollowTheStartOfTheWeek) {
     const char* sunday_first[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    for (int col = 0; col < 7; ++col) EXPECT_EQ(calendar->CellText({col, 0}), sunday_first[col]);
+    for (int col = 0; col < 7; ++col) EXPECT_EQ(calendar->CellText({kHeaderRow, col}), sunday_first[col]);
     calendar->SetStartOfWeek(1);
     EXPECT_EQ(calendar->CellText({0, 0}), "Mon");
-    EXPECT_EQ(calendar->CellText({6, 0}), "Sun");
+    EXPECT_EQ(calendar->CellText({0, 6}), "Sun");
     Hold(1996, 9, 1);  // a Sunday: now the last column of row 1
-    EXPECT_EQ(calendar->CellOfDay(1), (GridCell{6, 1}));
+    EXPECT_EQ(calendar->CellOfDay(1), (GridCell{1, 6}));
     EXPECT_EQ(log.count(), 0);
 }
 
@@ -117,9 +117,9 @@ TEST_F(CalendarTest, CellSizesComeFromTheClientSize) {
     // Hit-testing and painting use the same rectangles.
     for (int row = 0; row < 7; ++row)
         for (int col = 0; col < 7; ++col) {
-            const auto hit = calendar->CellAt(calendar->CellRect({col, row}).center());
+            const auto hit = calendar->CellAt(calendar->CellRect({row, col}).center());
             ASSERT_TRUE(hit);
-            EXPECT_EQ(*hit, (GridCell{col, row}));
+            EXPECT_EQ(*hit, (GridCell{row, col}));
         }
 }
 
@@ -214,11 +214,11 @@ TEST_F(CalendarTest, ClicksThatCommitNothing) {
     // A blank cell, pressed and released there.
     QTest::mouseClick(calendar, Qt::LeftButton, {}, CenterOf(6, 6));
     // The header row.
-    QTest::mouseClick(calendar, Qt::LeftButton, {}, CenterOf(2, 0));
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, CenterOf(0, 2));
     // The right button.
     QTest::mouseClick(calendar, Qt::RightButton, {}, CenterOf(4, 4));
     // The held day again.
-    QTest::mouseClick(calendar, Qt::LeftButton, {}, CenterOf(0, 2));
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, CenterOf(2, 0));
     EXPECT_EQ(calendar->Day(), 8);
     EXPECT_EQ(calendar->Selected(), calendar->CellOfDay(8));
     EXPECT_EQ(log.count(), 0);
@@ -226,10 +226,10 @@ TEST_F(CalendarTest, ClicksThatCommitNothing) {
 
 TEST_F(CalendarTest, SecondPressOfADoubleClickCommitsNothing) {
     Hold(1997, 6, 8);
-    QTest::mouseClick(calendar, Qt::LeftButton, {}, CenterOf(1, 2));  // day 9
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, CenterOf(2, 1));  // day 9
     ASSERT_EQ(log.count(), 1);
     // The second press of a double click arrives as a double-click event.
-    const QPoint at = CenterOf(4, 2);  // day 12
+    const QPoint at = CenterOf(2, 4);  // day 12
     QMouseEvent second(QEvent::MouseButtonDblClick, at, calendar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(calendar, &second);
     QMouseEvent release(QEvent::MouseButtonRelease, at, calendar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
@@ -241,12 +241,12 @@ TEST_F(CalendarTest, SecondPressOfADoubleClickCommitsNothing) {
 
 TEST_F(CalendarTest, DragFollowsNumberedCellsAndCommitsOnRelease) {
     Hold(1997, 6, 8);
-    QTest::mousePress(calendar, Qt::LeftButton, {}, CenterOf(6, 5));  // blank: nothing selected
+    QTest::mousePress(calendar, Qt::LeftButton, {}, CenterOf(5, 6));  // blank: nothing selected
     EXPECT_EQ(calendar->Selected(), calendar->CellOfDay(8));
-    QTest::mouseMove(calendar, CenterOf(1, 5));  // day 30
-    EXPECT_EQ(calendar->Selected(), (GridCell{1, 5}));
+    QTest::mouseMove(calendar, CenterOf(5, 1));  // day 30
+    EXPECT_EQ(calendar->Selected(), (GridCell{5, 1}));
     QTest::mouseMove(calendar, CenterOf(5, 5));  // blank: the selection stays
-    EXPECT_EQ(calendar->Selected(), (GridCell{1, 5}));
+    EXPECT_EQ(calendar->Selected(), (GridCell{5, 1}));
     EXPECT_EQ(log.count(), 0);
     QTest::mouseRelease(calendar, Qt::LeftButton, {}, CenterOf(5, 5));
     EXPECT_EQ(calendar->Day(), 30);
@@ -256,18 +256,18 @@ TEST_F(CalendarTest, DragFollowsNumberedCellsAndCommitsOnRelease) {
 TEST_F(CalendarTest, PressOnABlankAndReleaseOverADaySelectsIt) {
     Hold(1997, 6, 8);
     QTest::mousePress(calendar, Qt::LeftButton, {}, CenterOf(6, 6));
-    QTest::mouseRelease(calendar, Qt::LeftButton, {}, CenterOf(2, 4));  // day 24
+    QTest::mouseRelease(calendar, Qt::LeftButton, {}, CenterOf(4, 2));  // day 24
     EXPECT_EQ(calendar->Day(), 24);
     EXPECT_EQ(log.count(), 1);
 }
 
 TEST_F(CalendarTest, DraggingOutsideStepsOneCellEverySixtyMilliseconds) {
     Hold(1997, 6, 8);  // row 2, column 0
-    QTest::mousePress(calendar, Qt::LeftButton, {}, CenterOf(3, 2));  // day 11
+    QTest::mousePress(calendar, Qt::LeftButton, {}, CenterOf(2, 3));  // day 11
     // Below and right of the grid: one step down and right each tick.
     const QPoint outside(calendar->width() + 40, calendar->height() + 40);
     QTest::mouseMove(calendar, outside);
-    EXPECT_EQ(calendar->Selected(), (GridCell{3, 2})) << "the first step waits for the timer";
+    EXPECT_EQ(calendar->Selected(), (GridCell{2, 3})) << "the first step waits for the timer";
     QTest::qWait(TCalendar::kScrollMs * 2 + TCalendar::kScrollMs / 2);
     const GridCell moved = calendar->Selected();
     EXPECT_GT(moved.row, 2);

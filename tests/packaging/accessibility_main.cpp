@@ -15,7 +15,7 @@
 
 #include "accessibility_events.h"
 #include "classlib/application.h"
-#include "classlib/calendar_accessible.h"
+#include "classlib/accessible.h"
 
 namespace gestavo {
 
@@ -37,9 +37,10 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     gestavo::TApplication application(argc, argv);
-    // The application object installs the factory itself once it is wired
-    // in; a second call does nothing.
-    gestavo::install_calendar_accessibility();
+    // The calendars of these tests stand alone, on no form, so the
+    // components' factory is put in place here; the first form's call
+    // then does nothing.
+    gestavo::install_accessibility();
     QAccessible::installUpdateHandler(gestavo::record_event);
     QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
     if (!platform) {

@@ -14,7 +14,7 @@
 #include "accessibility_events.h"
 #include "classlib/application.h"
 #include "classlib/calendar.h"
-#include "classlib/calendar_accessible.h"
+#include "classlib/accessible.h"
 #include "classlib/stdctrls.h"
 #include "ui/Setupdlg.h"
 
@@ -206,8 +206,8 @@ TEST_F(CalendarAccessibleTest, ValueAndDescriptionSayTheWholeDate) {
 }
 
 TEST_F(CalendarAccessibleTest, PointsFindTheirCells) {
-    for (const GridCell cell : {GridCell{0, 0}, GridCell{3, 4}, GridCell{6, 6}}) {
-        SCOPED_TRACE(testing::Message() << cell.col << "," << cell.row);
+    for (const GridCell cell : {GridCell{0, 0}, GridCell{4, 3}, GridCell{6, 6}}) {
+        SCOPED_TRACE(testing::Message() << cell.row << "," << cell.col);
         const QPoint centre = calendar->mapToGlobal(calendar->CellRect(cell).center());
         QAccessibleInterface* found = iface->childAt(centre.x(), centre.y());
         EXPECT_EQ(found, table->cellAt(cell.row, cell.col));
@@ -259,7 +259,7 @@ int count_events(QObject* object, QAccessible::Event type, int child) {
 TEST_F(CalendarAccessibleTest, AKeyboardMoveAnnouncesTheNewCell) {
     QTest::keyClick(calendar, Qt::Key_Right);
     ASSERT_EQ(calendar->Day(), 23);
-    const int child = calendar_child_index(calendar->Selected());
+    const int child = cell_index(calendar->Selected());
     EXPECT_GE(count_events(calendar, QAccessible::Focus, child), 1);
     EXPECT_GE(count_events(calendar, QAccessible::Selection, child), 1);
 }
@@ -277,7 +277,7 @@ TEST_F(CalendarAccessibleTest, AMoveWithoutFocusIsASelectionOnly) {
     calendar->clearFocus();
     accessibility_events().clear();
     calendar->SetDay(24);
-    const int child = calendar_child_index(calendar->Selected());
+    const int child = cell_index(calendar->Selected());
     EXPECT_GE(count_events(calendar, QAccessible::Selection, child), 1);
     EXPECT_EQ(count_events(calendar, QAccessible::Focus, child), 0);
 }

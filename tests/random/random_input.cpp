@@ -577,11 +577,13 @@ std::pair<QWidget*, QPoint> Driver::RandomPoint(std::string& where) {
         case 1:
         case 2: {
             // A calendar cell, the header row included, or the grid line after it.
-            const GridCell cell{random_.below(7), random_.below(7)};
+            const int col = random_.below(kGridColumns);
+            const int row = random_.below(kGridRows);
+            const GridCell cell{row, col};
             const QRect r = w->day->CellRect(cell);
             const bool line = random_.chance(15);
             where =
-                "day cell (" + std::to_string(cell.col) + "," + std::to_string(cell.row) + ")" + (line ? " line" : "");
+                "day cell (" + std::to_string(cell.row) + "," + std::to_string(cell.col) + ")" + (line ? " line" : "");
             return {w->day, line ? QPoint(r.right() + 1, r.bottom() + 1) : inside(r)};
         }
         case 3: {
@@ -893,7 +895,7 @@ void Driver::OneEvent() {
         if (QApplication::focusWidget() != w_->day) {
             // A click on the header row focuses the calendar and commits nothing.
             Log("click day header");
-            QTest::mouseClick(w_->day, Qt::LeftButton, Qt::NoModifier, w_->day->CellRect({3, 0}).center());
+            QTest::mouseClick(w_->day, Qt::LeftButton, Qt::NoModifier, w_->day->CellRect({kHeaderRow, 3}).center());
         }
         KeyEvent();
     } else {

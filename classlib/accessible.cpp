@@ -1,4 +1,4 @@
-#include "classlib/calendar_accessible.h"
+#include "classlib/accessible.h"
 
 #include <QAccessible>
 #include <QWindow>
@@ -25,13 +25,19 @@ constexpr std::array<const char*, 13> kMonthNames = {
     "", "January", "February", "March", "April", "May", "June",
     "July", "August", "September", "October", "November", "December"};
 
+// Full names, or an empty text for a number out of range.
+QString weekday_name(int weekday) {
+    return QString::fromLatin1(weekday >= 1 && weekday <= 7 ? kDayNames[static_cast<std::size_t>(weekday)] : "");
+}
+QString month_name(int month) {
+    return QString::fromLatin1(month >= 1 && month <= 12 ? kMonthNames[static_cast<std::size_t>(month)] : "");
+}
+
 TCalendar* as_calendar(QObject* object) {
     // During the widget's destruction its dynamic type is no longer
     // TCalendar, and the cast gives null: nothing reads a dying calendar.
     return dynamic_cast<TCalendar*>(object);
 }
-
-bool in_grid(int row, int column) { return row >= 0 && row < 7 && column >= 0 && column < 7; }
 
 // One cell of the grid: a column header in row 0, a day or a blank cell
 // in the week rows. It belongs to the calendar's interface.
@@ -40,7 +46,7 @@ public:
     CalendarCellAccessible(TCalendar* calendar, GridCell cell) : calendar_(calendar), cell_(cell) {}
 
     TCalendar* calendar() const { return as_calendar(calendar_.data()); }
-    bool header() const { return cell_.row == 0; }
+    bool header() const { return cell_.row == kHeaderRow; }
 
     bool isValid() const override { return calendar() != nullptr; }
     QObject* object() const override { return nullptr; }
@@ -65,7 +71,7 @@ public:
                 // A header names its weekday in full; a day cell gives its
                 // whole date once it is the held one, which is when a
                 // screen reader lands on it.
-                if (header()) return QString::fromLatin1(kDayNames[(c->StartOfWeek() + cell_.col) % 7 + 1]);
+                if (header()) return weekday_name(c->WeekdayOfColumn(cell_.col));
                 if (c->DayAt(cell_) && c->Selected() == cell_) return calendar_date_words(*c);
                 return QString();
             default:
@@ -125,7 +131,7 @@ public:
         QAccessibleInterface* owner = table();
         QAccessibleTableInterface* grid = owner ? owner->tableInterface() : nullptr;
         if (header() || !grid) return {};
-        return {grid->cellAt(0, cell_.col)};
+        return {grid->cellAt(kHeaderRow, cell_.col)};
     }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     int columnIndex() const override { return cell_.col; }
@@ -142,26 +148,29 @@ private:
     GridCell cell_;
 };
 
-QAccessibleInterface* calendar_factory(const QString& key, QObject* object) {
+// The one factory of the components' interfaces. Qt calls it for every
+// object whose interface it builds, with the class name of the object's
+// nearest meta-object.
+QAccessibleInterface* component_factory(const QString& key, QObject* object) {
     // Without a meta-object of its own the calendar reports "QFrame"; the
     // second name keeps this working should it ever get one.
-    if (key != QLatin1String("QFrame") && key != QLatin1String("gestavo::TCalendar")) return nullptr;
-    TCalendar* calendar = as_calendar(object);
-    if (!calendar) return nullptr;
-    QAccessibleInterface* made = nullptr;
-    deliver([&] { made = new CalendarAccessible(calendar); });
-    return made;
+    if (key == QLatin1String("QFrame") || key == QLatin1String("gestavo::TCalendar")) {
+        if (TCalendar* calendar = as_calendar(object)) {
+            QAccessibleInterface* made = nullptr;
+            deliver([&] { made = new CalendarAccessible(calendar); });
+            return made;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 QString calendar_date_words(const TCalendar& calendar) {
-    const int weekday = day_of_week(calendar.CalendarDate());
-    const int month = calendar.Month();
     return QStringLiteral("%1 %2 %3 %4")
-        .arg(QString::fromLatin1(weekday >= 1 && weekday <= 7 ? kDayNames[weekday] : ""))
+        .arg(weekday_name(day_of_week(calendar.CalendarDate())))
         .arg(calendar.Day())
-        .arg(QString::fromLatin1(month >= 1 && month <= 12 ? kMonthNames[month] : ""))
+        .arg(month_name(calendar.Month()))
         .arg(calendar.Year());
 }
 
@@ -192,17 +201,18 @@ QString CalendarAccessible::text(QAccessible::Text t) const {
     });
 }
 
-int CalendarAccessible::childCount() const { return calendar() ? 49 : 0; }
+int CalendarAccessible::childCount() const { return calendar() ? kGridCells : 0; }
 
 QAccessibleInterface* CalendarAccessible::child(int index) const {
-    if (index < 0 || index >= 49) return nullptr;
-    return cellAt(index / 7, index % 7);
+    if (index < 0 || index >= kGridCells) return nullptr;
+    const GridCell cell = cell_of_index(index);
+    return cellAt(cell.row, cell.col);
 }
 
 int CalendarAccessible::indexOfChild(const QAccessibleInterface* child) const {
     if (!child) return -1;
     const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child));
-    for (int i = 0; i < 49; ++i)
+    for (int i = 0; i < kGridCells; ++i)
         if (cell_ids_[static_cast<std::size_t>(i)] == id) return i;
     return -1;
 }
@@ -231,12 +241,11 @@ void* CalendarAccessible::interface_cast(QAccessible::InterfaceType type) {
 
 QAccessibleInterface* CalendarAccessible::cellAt(int row, int column) const {
     TCalendar* c = calendar();
-    if (!c || !in_grid(row, column)) return nullptr;
-    QAccessible::Id& id = cell_ids_[static_cast<std::size_t>(row * 7 + column)];
+    const GridCell cell{row, column};
+    if (!c || !in_grid(cell)) return nullptr;
+    QAccessible::Id& id = cell_ids_[static_cast<std::size_t>(cell_index(cell))];
     if (!id) {
-        deliver([&] {
-            id = QAccessible::registerAccessibleInterface(new CalendarCellAccessible(c, GridCell{column, row}));
-        });
+        deliver([&] { id = QAccessible::registerAccessibleInterface(new CalendarCellAccessible(c, cell)); });
         if (!id) return nullptr;
     }
     return QAccessible::accessibleInterface(id);
@@ -253,21 +262,21 @@ QList<QAccessibleInterface*> CalendarAccessible::selectedCells() const {
 
 QString CalendarAccessible::columnDescription(int column) const {
     const TCalendar* c = calendar();
-    if (!c || column < 0 || column > 6) return QString();
-    return QString::fromLatin1(kDayNames[static_cast<std::size_t>((c->StartOfWeek() + column) % 7 + 1)]);
+    if (!c || column < 0 || column > kLastColumn) return QString();
+    return weekday_name(c->WeekdayOfColumn(column));
 }
 
 QString CalendarAccessible::rowDescription(int row) const {
-    if (row == 0) return QStringLiteral("Weekdays");
-    if (row >= 1 && row <= 6) return QStringLiteral("Week %1").arg(row);
+    if (row == kHeaderRow) return QStringLiteral("Weekdays");
+    if (row >= kFirstWeekRow && row <= kLastWeekRow) return QStringLiteral("Week %1").arg(row);
     return QString();
 }
 
-void install_calendar_accessibility() {
+void install_accessibility() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    QAccessible::installFactory(calendar_factory);
+    QAccessible::installFactory(component_factory);
 }
 
 }  // namespace gestavo

@@ -1,13 +1,19 @@
-// What assistive technology learns from the month calendar: a table of
+// The accessible interfaces of the components: what assistive technology
+// (a screen reader over AT-SPI) learns from them through Qt. A component
+// that Qt's own interface for its base class describes fully (the edits,
+// the memo, the labels, the lists, the spin fields) has none here.
+//
+// The month calendar paints itself, so it gets its own: a table of
 // 7 columns by 7 rows whose row 0 holds the column headers ("Sun" ...)
 // and whose week rows hold the day numbers, blank cells empty. The one
 // selected cell is the table's selection, and the calendar's value and
 // description give the whole held date as words ("Tuesday 22 December
 // 2026"), so that a screen reader can say the day the keyboard moves to.
 //
-// TCalendar declares no meta-object of its own, so Qt looks for its
-// interface under its base class "QFrame"; the factory answers only for
-// objects that really are calendars and leaves every other frame to Qt.
+// One factory builds them all. Our components declare no meta-object of
+// their own, so Qt asks for each under its Qt base class ("QFrame" for the
+// calendar); the factory answers only for objects that really are one of
+// ours and leaves every other widget to Qt.
 #pragma once
 
 #include <array>
@@ -23,10 +29,6 @@ namespace gestavo {
 // The held date of a calendar as words: weekday, day, month and year,
 // for example "Tuesday 22 December 2026".
 QString calendar_date_words(const TCalendar& calendar);
-
-// The index of a cell among the calendar interface's children: row * 7
-// + column. Accessibility events about one cell name it by this index.
-constexpr int calendar_child_index(GridCell cell) { return cell.row * 7 + cell.col; }
 
 class CalendarAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
@@ -56,8 +58,8 @@ public:
     // Whole rows or columns are never selected: the selection is one day.
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
-    int columnCount() const override { return 7; }
-    int rowCount() const override { return 7; }
+    int columnCount() const override { return kGridColumns; }
+    int rowCount() const override { return kGridRows; }
     QList<int> selectedColumns() const override { return {}; }
     QList<int> selectedRows() const override { return {}; }
     bool isColumnSelected(int) const override { return false; }
@@ -71,13 +73,16 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
 private:
-    // One interface per grid position, made when first asked for and kept
-    // (by its id in Qt's registry) until the calendar's interface goes.
-    mutable std::array<QAccessible::Id, 49> cell_ids_{};
+    // One interface per grid position, by cell_index, made when first
+    // asked for and kept (by its id in Qt's registry) until the calendar's
+    // interface goes.
+    mutable std::array<QAccessible::Id, kGridCells> cell_ids_{};
 };
 
-// Makes Qt build CalendarAccessible for every TCalendar. Call once after
-// the QApplication exists; later calls do nothing.
-void install_calendar_accessibility();
+// Puts the components' factory in place, so that Qt builds their
+// interfaces, for example CalendarAccessible for every TCalendar. Call
+// after the QApplication exists and before any component's interface is
+// asked for; later calls do nothing. Every TForm calls it as it is made.
+void install_accessibility();
 
 }  // namespace gestavo
