@@ -1,5 +1,6 @@
 // The main of the accessibility tests: one application object on Qt's
-// offscreen platform, the calendar's interface factory, and Qt's
+// offscreen platform, the program's window made as the program makes it
+// (which puts the components' interface factory in place), and Qt's
 // accessibility switched on with every event recorded.
 //
 // No assistive technology is running here, so Qt would leave
@@ -15,7 +16,7 @@
 
 #include "accessibility_events.h"
 #include "classlib/application.h"
-#include "classlib/accessible.h"
+#include "ui/Setupdlg.h"
 
 namespace gestavo {
 
@@ -37,10 +38,9 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     gestavo::TApplication application(argc, argv);
-    // The calendars of these tests stand alone, on no form, so the
-    // components' factory is put in place here; the first form's call
-    // then does nothing.
-    gestavo::install_accessibility();
+    // Nothing here installs the factory itself: the window does, as it
+    // does in the program, and the tests' lone calendars rely on that.
+    application.CreateForm(gestavo::FrmSetup);
     QAccessible::installUpdateHandler(gestavo::record_event);
     QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
     if (!platform) {

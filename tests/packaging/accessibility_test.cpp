@@ -14,7 +14,6 @@
 #include "accessibility_events.h"
 #include "classlib/application.h"
 #include "classlib/calendar.h"
-#include "classlib/accessible.h"
 #include "classlib/stdctrls.h"
 #include "ui/Setupdlg.h"
 
@@ -327,6 +326,16 @@ TEST_F(WindowAccessibleNames, EveryControlSaysWhatItIs) {
             EXPECT_EQ(iface->text(QAccessible::Name), c.name);
         }
     }
+}
+
+TEST_F(WindowAccessibleNames, TheWindowsCalendarIsATableOfDays) {
+    // The window's own calendar gets the calendar's interface, not Qt's
+    // for a plain frame.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(FrmSetup->day);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Table);
+    ASSERT_NE(iface->tableInterface(), nullptr);
+    EXPECT_EQ(iface->childCount(), kGridCells);
 }
 
 TEST_F(WindowAccessibleNames, EveryKeyboardStopHasAName) {
