@@ -123,6 +123,24 @@ TEST_F(CalendarTest, CellSizesComeFromTheClientSize) {
         }
 }
 
+TEST_F(CalendarTest, AGridLineBelongsToTheCellOnItsLeftOrAboveIt) {
+    for (const GridCell cell : {GridCell{0, 0}, GridCell{2, 5}, GridCell{6, 6}}) {
+        SCOPED_TRACE(testing::Message() << "row " << cell.row << " column " << cell.col);
+        const QRect rect = calendar->CellRect(cell);
+        for (const QPoint point : {rect.topLeft(), rect.bottomRight(), rect.bottomRight() + QPoint(1, 1)}) {
+            const auto hit = calendar->CellAt(point);
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(*hit, cell);
+        }
+    }
+    // Past the line after the last row or column, and before the client
+    // area, there is no cell.
+    const QRect last = calendar->CellRect({kLastWeekRow, kLastColumn});
+    EXPECT_FALSE(calendar->CellAt(last.bottomRight() + QPoint(2, 0)));
+    EXPECT_FALSE(calendar->CellAt(last.bottomRight() + QPoint(0, 2)));
+    EXPECT_FALSE(calendar->CellAt(calendar->contentsRect().topLeft() - QPoint(1, 0)));
+}
+
 // The write rules: value, whether it changes the date, whether it fails.
 struct WriteCase {
     const char* what;
