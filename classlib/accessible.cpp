@@ -1,6 +1,7 @@
 #include "classlib/accessible.h"
 
 #include <QAccessible>
+#include <QPointer>
 #include <QWindow>
 
 #include "classlib/application.h"

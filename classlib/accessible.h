@@ -19,7 +19,6 @@
 #include <array>
 
 #include <QAccessibleWidget>
-#include <QPointer>
 #include <QString>
 
 #include "classlib/calendar.h"
