@@ -1,5 +1,7 @@
 #include "classlib/combobox.h"
 
+#include <optional>
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QApplication>
@@ -94,7 +96,7 @@ void TComboBox::keyPressEvent(QKeyEvent* event) {
     const bool alt = event->modifiers() & Qt::AltModifier;
     const int index = currentIndex();
     const int last = count() - 1;
-    int target = -2;
+    std::optional<int> target;  // the entry the key picks, if it picks one
     switch (event->key()) {
     case Qt::Key_Up:
         if (!alt) target = index < 0 ? 0 : std::max(0, index - 1);
@@ -125,13 +127,13 @@ void TComboBox::keyPressEvent(QKeyEvent* event) {
                     break;
                 }
             }
-            if (target == -2) target = index;
+            if (!target) target = index;
         }
         break;
     }
-    if (target != -2) {
+    if (target) {
         event->accept();
-        deliver([&] { PickByKey(target); });
+        deliver([&] { PickByKey(*target); });
         return;
     }
     QComboBox::keyPressEvent(event);
@@ -160,7 +162,9 @@ void TComboBox::SetProperty(const std::string& name, const DefValue& value) {
     } else if (name == "ItemIndex") {
         SetItemIndex(as_int(value, name));
     } else if (name == "ItemHeight") {
-        item_height_ = as_int(value, name);
+        // The entries are as high as their font makes them; the stored
+        // height is checked like every number and has no other use.
+        as_int(value, name);
     } else {
         TControl::SetProperty(name, value);
     }
