@@ -53,12 +53,12 @@ void TCalendar::Change() {
 }
 
 int TCalendar::MonthOffset() const {
-    // k is the 1st's weekday counted from the start of the week, 0 for the
-    // start itself. day_of_week counts Sunday as 1 while columns count from
-    // 0, so the 1st stands in column k - 1 and the first week cell shows
-    // 1 - (k - 1) = 2 - k. When k is 0 the 1st is the week's last day:
-    // column 6, one week on, so the offset is 2 - 7 = -5 rather than 2, and
-    // the 1st always lies in the first week row.
+    // The number the first week cell (row 1, column 0) would show.
+    // day_of_week counts Sunday as 1 while StartOfWeek counts it as 0, so k
+    // is one more than the column of the 1st, and that cell shows
+    // 1 - (k - 1) = 2 - k. When the 1st falls in the last column, k wraps
+    // round to 0: the cell then shows 1 - 6 = -5 rather than 2, which keeps
+    // the 1st in the first week row.
     const int first = day_of_week(build_date(parts_.year, parts_.month, 1));
     const int k = (first - start_of_week_ + kDaysInWeek) % kDaysInWeek;
     const int offset = 2 - k;
