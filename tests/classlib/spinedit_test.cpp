@@ -8,7 +8,7 @@
 
 #include "classlib/numtext.h"
 #include "engine/errors.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace gestavo {
 namespace {

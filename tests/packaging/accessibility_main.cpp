@@ -36,7 +36,7 @@ void record_event(QAccessibleEvent* event) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    gestavo::TApplication application(argc, argv);
+    gestavo::TApplication application(argc, argv, {});
     // The application object installs the factory itself once it is wired
     // in; a second call does nothing.
     gestavo::install_calendar_accessibility();

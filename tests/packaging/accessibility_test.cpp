@@ -16,6 +16,7 @@
 #include "classlib/calendar.h"
 #include "classlib/calendar_accessible.h"
 #include "classlib/stdctrls.h"
+#include "tests/support/test_support.h"
 #include "ui/Setupdlg.h"
 
 namespace gestavo {
@@ -40,12 +41,7 @@ protected:
         accessibility_events().clear();
     }
 
-    void Hold(int y, int m, int d) {
-        calendar->SetDay(1);
-        calendar->SetYear(static_cast<std::int16_t>(y));
-        calendar->SetMonth(static_cast<std::int16_t>(m));
-        calendar->SetDay(static_cast<std::int16_t>(d));
-    }
+    void Hold(int y, int m, int d) { test::Hold(*calendar, y, m, d); }
 
     QString CellName(int row, int col) const {
         QAccessibleInterface* cell = table->cellAt(row, col);

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "harness.h"
+#include "tests/support/test_support.h"
 
 namespace gestavo::test {
 namespace {
@@ -111,7 +112,7 @@ TEST(CommandLineTest, QtsOptionsChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Program, CloseTest,
                          ::testing::Values(CloseWay{"CloseRequest", send_close_request},
                                            CloseWay{"AltF4", press_alt_f4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // ---------------------------------------------------------------------
 // An error while the window is built is fatal: the "Application Error" box,
@@ -158,7 +159,7 @@ TEST_P(FatalErrorTest, ReportsTheErrorAndEndsWithExitCodeOne) {
 INSTANTIATE_TEST_SUITE_P(Program, FatalErrorTest,
                          ::testing::Values(FatalCase{"AsBuilt", nullptr, "gestavo_nodefinition"},
                                            FatalCase{"Copy", "PLANNER.BIN", "PLANNER.BIN"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // ---------------------------------------------------------------------
 // Without a display the task cannot start: exit code 255 and one line.
@@ -196,7 +197,7 @@ TEST_P(NoDisplayTest, EndsWithExitCode255AndOneLine) {
 INSTANTIATE_TEST_SUITE_P(Program, NoDisplayTest,
                          ::testing::Values(NoDisplayCase{"DisplayThatDoesNotExist", true},
                                            NoDisplayCase{"NoDisplayVariable", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // ---------------------------------------------------------------------
 // The title comes from the program file's name: it labels the minimised
@@ -277,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"LongName", kLongName + ".bin",
                   "Abcdefghijxxxxxxklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123456789"},
         TitleCase{"NotUtf8", "g\xff\xfeX.bin", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 // ---------------------------------------------------------------------
 // The window is centred once on the screen, by its outer size with
@@ -312,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Program, CentringTest,
                                            ScreenCase{"Small", 320, 200, true, true},
                                            ScreenCase{"Narrow", 400, 1080, true, false},
                                            ScreenCase{"Low", 1920, 240, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 }  // namespace
 }  // namespace gestavo::test
