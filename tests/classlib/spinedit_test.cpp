@@ -207,6 +207,27 @@ TEST_F(SpinEditTest, ArrowsSitAtTheRightEdgeAndSplitTheHeight) {
     EXPECT_EQ(field->textMargins().right(), 17);
 }
 
+// The arrows are the class library's own pictures: black triangles in the
+// middle of each half, the upper one pointing up, the lower one down.
+TEST_F(SpinEditTest, EachHalfShowsItsArrowPicture) {
+    TSpinButton* button = field->Button();
+    const QImage shot = button->grab().toImage();
+    for (const auto part : {TSpinButton::Part::Up, TSpinButton::Part::Down}) {
+        const QPoint middle = button->PartRect(part).center();
+        // The black pixels of each row around the middle, top to bottom.
+        std::vector<int> widths;
+        for (int y = middle.y() - 4; y <= middle.y() + 4; ++y) {
+            int black = 0;
+            for (int x = middle.x() - 6; x <= middle.x() + 6; ++x)
+                if (shot.pixelColor(x, y) == QColor(Qt::black)) ++black;
+            if (black > 0) widths.push_back(black);
+        }
+        ASSERT_GE(widths.size(), 3u) << "no arrow drawn";
+        if (part == TSpinButton::Part::Up) EXPECT_LT(widths.front(), widths.back()) << "the upper arrow points up";
+        else EXPECT_GT(widths.front(), widths.back()) << "the lower arrow points down";
+    }
+}
+
 TEST_F(SpinEditTest, AClickStepsOnceOnReleaseOverTheArrow) {
     SetText("28");
     host.setFocus();

@@ -109,6 +109,34 @@ TEST(CommandLineTest, QtsOptionsChangeNothing) {
     EXPECT_EQ(run.process.standard_error(), "");
 }
 
+// The window shows the program's own icon, as drawn for each size from 32
+// to 256 pixels: _NET_WM_ICON holds width, height and that many ARGB
+// pixels for each.
+TEST(IconTest, TheWindowCarriesTheIconAtEverySize) {
+    ProgramRun run(kProgram);
+    const std::optional<XWindow> window = run.x.wait_for_window(run.process, kCaption);
+    ASSERT_TRUE(window) << run.status();
+    const std::vector<unsigned long> icon = run.x.cardinal_list_property(*window, "_NET_WM_ICON");
+    std::vector<unsigned long> sizes;
+    for (std::size_t i = 0; i + 2 <= icon.size();) {
+        const unsigned long width = icon[i], height = icon[i + 1];
+        ASSERT_EQ(width, height);
+        ASSERT_LE(i + 2 + width * height, icon.size()) << "a picture cut short";
+        const auto first = icon.begin() + static_cast<std::ptrdiff_t>(i + 2);
+        const auto last = first + static_cast<std::ptrdiff_t>(width * height);
+        // Drawn: some pixels opaque, some clear (the corners).
+        EXPECT_TRUE(std::any_of(first, last, [](unsigned long argb) { return (argb >> 24 & 0xff) == 0xff; }))
+            << width;
+        EXPECT_TRUE(std::any_of(first, last, [](unsigned long argb) { return (argb >> 24 & 0xff) == 0; })) << width;
+        sizes.push_back(width);
+        i += 2 + width * height;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<unsigned long>{32, 48, 64, 128, 256}));
+    send_close_request(run, *window);
+    EXPECT_EQ(describe(run.process.wait(10s)), "exit 0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Program, CloseTest,
                          ::testing::Values(CloseWay{"CloseRequest", send_close_request},
                                            CloseWay{"AltF4", press_alt_f4}),
