@@ -120,7 +120,7 @@ public:
     // The error box of a handler.
     void ShowException(const ErrorInfo& error);
     // Sends the errors of handlers to `sink` instead of the error box;
-    // nullptr brings the box back. The sink outlives its use here.
+    // nullptr brings the box back. The sink must live until it is replaced.
     void SetErrorSinkForTesting(ErrorSink* sink) { error_sink_ = sink; }
 
     // The fatal report: the "Application Error" box and standard error.
