@@ -35,9 +35,12 @@ constexpr int kMaxClassNameLength = 31;
 // line, instead of Qt's abort and core dump.
 bool g_starting = false;
 QtMessageHandler g_previous_handler = nullptr;
+// The line's beginning, as the program gave it.
+std::string g_cannot_start;
 
 [[noreturn]] void cannot_start() {
-    std::fputs("gestavo: cannot start: no display could be opened\n", stderr);
+    std::fputs(g_cannot_start.c_str(), stderr);
+    std::fputs(": no display could be opened\n", stderr);
     std::fflush(stderr);
     std::_Exit(255);
 }
@@ -105,7 +108,8 @@ QString TApplication::TitleFromPath(const QByteArray& path) {
     return title;
 }
 
-TApplication::TApplication(int& argc, char** argv) {
+TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setup) {
+    g_cannot_start = setup.cannot_start;
     g_starting = true;
     g_previous_handler = qInstallMessageHandler(startup_message_handler);
     // The program takes no command line, so Qt sees none either: its own
@@ -120,7 +124,7 @@ TApplication::TApplication(int& argc, char** argv) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // On Wayland the app id names the desktop entry; X11's WM_CLASS stays
     // the program's name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.gestavo.Gestavo"));
+    if (!setup.app_id.isEmpty()) QGuiApplication::setDesktopFileName(setup.app_id);
 
     Application = this;
     Screen = new TScreen();
@@ -129,11 +133,11 @@ TApplication::TApplication(int& argc, char** argv) {
     title_ = TitleFromPath(path);
     handle_ = std::make_unique<QWidget>();
     handle_->setWindowTitle(title_);
-    // Pictures for 32 to 256 pixels, drawn from packaging/gestavo.svg, so
-    // that no size is blown up blurred and no SVG renderer has to load at
-    // start; compiled in as pixels, so that none is decoded either.
-    for (const Picture& picture : main_icon_pictures()) icon_.addPixmap(QPixmap::fromImage(picture.image()));
-    QApplication::setWindowIcon(icon_);
+    // The icon comes as pictures for each size, so that no size is blown
+    // up blurred and no SVG renderer has to load at start; compiled in as
+    // pixels, so that none is decoded either.
+    for (const Picture& picture : setup.icon) icon_.addPixmap(QPixmap::fromImage(picture.image()));
+    if (!setup.icon.empty()) QApplication::setWindowIcon(icon_);
 }
 
 TApplication::~TApplication() {
@@ -173,8 +177,8 @@ void TApplication::ShowException(const ErrorInfo& error) {
         capture_ = nullptr;
         holder->CancelMode();
     }
-    if (OnException) {
-        OnException(error);
+    if (error_sink_) {
+        error_sink_->Report(error);
         return;
     }
     QString text = QString::fromStdString(error.message).left(kMaxMessageLength);

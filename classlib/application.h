@@ -8,15 +8,17 @@
 // program goes on with the next message.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <QIcon>
 #include <QPointer>
 #include <QString>
+
+#include "classlib/pictures.h"
 
 class QApplication;
 class QWidget;
@@ -36,6 +38,28 @@ struct ErrorInfo {
     static ErrorInfo current() noexcept;
 };
 
+// What the program tells the class library about itself at start.
+struct TApplicationSetup {
+    // The desktop entry's name without ".desktop", the app id under
+    // Wayland (a reverse-DNS name); empty leaves Qt's default.
+    QString app_id;
+    // Begins the one line on standard error when no display can be opened,
+    // before ": no display could be opened".
+    std::string cannot_start = "cannot start";
+    // The window icon's pictures, smallest first; none leaves no icon.
+    std::span<const Picture> icon;
+};
+
+// Takes the errors of handlers instead of the error box, for tests and
+// tools that record them.
+class ErrorSink {
+public:
+    virtual void Report(const ErrorInfo& error) = 0;
+
+protected:
+    ~ErrorSink() = default;
+};
+
 class TScreen {
 public:
     TScreen();
@@ -51,9 +75,10 @@ private:
 
 class TApplication {
 public:
-    // Starts Qt. When no display can be opened, prints one line to standard
-    // error and ends the process with exit code 255.
-    TApplication(int& argc, char** argv);
+    // Starts Qt for the program that `setup` describes. When no display can
+    // be opened, prints one line to standard error and ends the process
+    // with exit code 255.
+    TApplication(int& argc, char** argv, const TApplicationSetup& setup);
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
@@ -94,8 +119,9 @@ public:
 
     // The error box of a handler.
     void ShowException(const ErrorInfo& error);
-    // Replaces the error box, for tests that record errors instead.
-    std::function<void(const ErrorInfo&)> OnException;
+    // Sends the errors of handlers to `sink` instead of the error box;
+    // nullptr brings the box back. The sink must live until it is replaced.
+    void SetErrorSinkForTesting(ErrorSink* sink) { error_sink_ = sink; }
 
     // The fatal report: the "Application Error" box and standard error.
     void ShowFatal(const ErrorInfo& error);
@@ -122,6 +148,7 @@ private:
     TForm* main_form_ = nullptr;
     std::vector<std::unique_ptr<TForm>> forms_;
     TControl* capture_ = nullptr;
+    ErrorSink* error_sink_ = nullptr;
 };
 
 extern TApplication* Application;

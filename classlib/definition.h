@@ -2,7 +2,7 @@
 //
 //   # a comment
 //   form FrmSetup: TFrmSetup {
-//       Caption = "Gestavo"
+//       Caption = "Setup"
 //       Font.Style = [fsBold]
 //       Items = ["LMP", "Conception"]
 //       OnCreate = FormCreate

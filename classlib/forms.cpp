@@ -64,7 +64,7 @@ TForm::~TForm() {
 void TForm::Load() {
     std::string class_name = ClassName();
     for (char& c : class_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    QFile resource(QStringLiteral(":/gestavo/") + QString::fromStdString(class_name));
+    QFile resource(QStringLiteral(":/forms/") + QString::fromStdString(class_name));
     if (!resource.open(QIODevice::ReadOnly)) throw EResNotFound("Resource " + class_name + " not found");
     const QByteArray text = resource.readAll();
     LoadFromText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));

@@ -25,8 +25,9 @@ public:
 
     const char* ClassName() const override = 0;
 
-    // Reads the definition from the resource named after the class (upper
-    // case), scales it to the display and runs OnCreate.
+    // Reads the definition from the resource named after the class, in
+    // upper case, under ":/forms/", scales it to the display and runs
+    // OnCreate.
     void Load();
     // The same from a given text, for tests and the fuzzer.
     void LoadFromText(std::string_view text);

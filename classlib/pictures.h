@@ -1,8 +1,6 @@
 // Pictures compiled into the program as ready pixels: no decoding at start.
 #pragma once
 
-#include <span>
-
 #include <QImage>
 
 namespace gestavo {
@@ -19,9 +17,5 @@ struct Picture {
         return QImage(pixels, width, height, bytes_per_line, static_cast<QImage::Format>(format));
     }
 };
-
-// The window icon from 32 to 256 pixels (classlib/images/MAINICON*.png),
-// smallest first.
-std::span<const Picture> main_icon_pictures();
 
 }  // namespace gestavo

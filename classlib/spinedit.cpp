@@ -29,7 +29,7 @@ QImage read_png(const QString& path) {
 // The arrow images: 9 x 6 black triangles, with a twice-as-large twin for
 // displays of device pixel ratio 2 and above.
 QPixmap arrow_image(bool up, qreal ratio) {
-    const char* name = up ? ":/gestavo/SPINUP" : ":/gestavo/SPINDOWN";
+    const char* name = up ? ":/classlib/SPINUP" : ":/classlib/SPINDOWN";
     QPixmap image;
     if (ratio > 1.0) {
         image = QPixmap::fromImage(read_png(QString::fromLatin1(name) + QStringLiteral("@2x.png")));

@@ -1,11 +1,19 @@
 // Gestavo: forecasts a pregnancy's due date.
 #include "classlib/application.h"
+#include "main/icon.h"
 #include "ui/Setupdlg.h"
 
 int main(int argc, char* argv[]) {
     using namespace gestavo;
+    // The program's identity: the desktop entry's name, the beginning of
+    // the line that says it cannot start, and the window icon.
+    const TApplicationSetup setup{
+        .app_id = QStringLiteral("io.github.gestavo.Gestavo"),
+        .cannot_start = "gestavo: cannot start",
+        .icon = main_icon_pictures(),
+    };
     // No display: the application object ends the process with 255.
-    TApplication application(argc, argv);
+    TApplication application(argc, argv, setup);
     try {
         application.CreateForm(FrmSetup);
         application.Run();

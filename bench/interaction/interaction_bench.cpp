@@ -74,6 +74,16 @@ using Clock = std::chrono::steady_clock;
 
 long g_errors = 0;
 
+// No handler should fail while measured; one that does is counted and
+// named, and makes the run fail.
+class CountErrors final : public ErrorSink {
+public:
+    void Report(const ErrorInfo& error) override {
+        ++g_errors;
+        std::fprintf(stderr, "interaction_bench: error %s: %s\n", error.class_name.c_str(), error.message.c_str());
+    }
+};
+
 TFrmSetup* window() { return FrmSetup; }
 
 void settle() { QCoreApplication::processEvents(); }
@@ -191,11 +201,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
     int qt_argc = 1;
-    TApplication application(qt_argc, argv);
-    application.OnException = [](const ErrorInfo& error) {
-        ++g_errors;
-        std::fprintf(stderr, "interaction_bench: error %s: %s\n", error.class_name.c_str(), error.message.c_str());
-    };
+    TApplication application(qt_argc, argv, {});
+    CountErrors count_errors;
+    application.SetErrorSinkForTesting(&count_errors);
     application.CreateForm(FrmSetup);
     FrmSetup->Show();
     if (!QTest::qWaitForWindowExposed(FrmSetup)) {

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "engine/errors.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace gestavo {
 namespace {
@@ -26,15 +26,7 @@ protected:
         host.ShowActive();
         calendar->setFocus();
     }
-    // Puts the calendar on a date without going through events.
-    void Hold(int y, int m, int d) {
-        calendar->OnChange = nullptr;
-        calendar->SetDay(1);
-        calendar->SetYear(static_cast<std::int16_t>(y));
-        calendar->SetMonth(static_cast<std::int16_t>(m));
-        calendar->SetDay(static_cast<std::int16_t>(d));
-        calendar->OnChange = log.handler();
-    }
+    void Hold(int y, int m, int d) { test::Hold(*calendar, y, m, d); }
     SplitDate Held() const {
         return {static_cast<std::uint16_t>(calendar->Year()), static_cast<std::uint16_t>(calendar->Month()),
                 static_cast<std::uint16_t>(calendar->Day())};
@@ -143,7 +135,7 @@ TEST_F(CalendarTest, AGridLineBelongsToTheCellOnItsLeftOrAboveIt) {
 
 // The write rules: value, whether it changes the date, whether it fails.
 struct WriteCase {
-    const char* what;
+    const char* name;
     SplitDate held;
     char part;  // 'y', 'm' or 'd'
     int value;
@@ -207,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"new day", {1997, 6, 8}, 'd', 30, {1997, 6, 30}, false},
         WriteCase{"day 29 of a leap February", {1996, 2, 1}, 'd', 29, {1996, 2, 29}, false},
         WriteCase{"day 29 of a common February ignored", {1997, 2, 1}, 'd', 29, {1997, 2, 1}, false}),
-    test::NameFromWhat());
+    test::CaseName());
 
 TEST_F(CalendarTest, ChangeRunsBeforeTheWriteReturns) {
     Hold(1997, 6, 8);
@@ -319,7 +311,7 @@ TEST_F(CalendarTest, CancelModeStopsTheDragAndKeepsTheHeldDay) {
 }
 
 struct KeyCase {
-    const char* what;
+    const char* name;
     SplitDate held;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
@@ -363,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Column 6 of row 6 is day 36 or more: always blank.
                       KeyCase{"ctrl end from a six row month refused", {2000, 1, 30}, Qt::Key_End,
                               Qt::ControlModifier, 30}),
-    test::NameFromWhat());
+    test::CaseName());
 
 TEST_F(CalendarTest, PageDownFromRowOneOfASixRowMonth) {
     Hold(2000, 1, 2);  // row 2, column 0 (1 January 2000 is a Saturday)

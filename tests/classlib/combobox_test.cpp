@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace gestavo {
 namespace {

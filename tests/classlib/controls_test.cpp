@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "classlib/stdctrls.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace gestavo {
 namespace {

@@ -10,7 +10,7 @@
 #include "classlib/numtext.h"
 #include "classlib/spinedit.h"
 #include "classlib/stdctrls.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace gestavo {
 namespace {
@@ -180,7 +180,7 @@ TEST(ReadDefinition, ScalesTheLayoutWhenTheTextHeightDiffers) {
 }
 
 struct BadDefinition {
-    const char* what;
+    const char* name;
     std::string extra;
     const char* class_name;
     const char* message;
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Line 39, x: property Width must lie between 0 and 32767"},
         BadDefinition{"child of a label", "  l: TLabel {\n  c: TBevel {\n  }\n }\n", "EReadError",
                       "Line 39: l cannot hold controls"}),
-    test::NameFromWhat());
+    test::CaseName());
 
 TEST(ReadDefinition, RefusesAFieldOfAnotherClassAndAMissingField) {
     TTestForm wrong;

@@ -8,7 +8,7 @@
 
 #include "classlib/numtext.h"
 #include "engine/errors.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace gestavo {
 namespace {
@@ -205,6 +205,27 @@ TEST_F(SpinEditTest, ArrowsSitAtTheRightEdgeAndSplitTheHeight) {
     EXPECT_EQ(button->PartAt({5, half - 1}), TSpinButton::Part::Down) << "the lower arrow wins the shared row";
     EXPECT_EQ(button->PartAt({5, half - 2}), TSpinButton::Part::Up);
     EXPECT_EQ(field->textMargins().right(), 17);
+}
+
+// The arrows are the class library's own pictures: black triangles in the
+// middle of each half, the upper one pointing up, the lower one down.
+TEST_F(SpinEditTest, EachHalfShowsItsArrowPicture) {
+    TSpinButton* button = field->Button();
+    const QImage shot = button->grab().toImage();
+    for (const auto part : {TSpinButton::Part::Up, TSpinButton::Part::Down}) {
+        const QPoint middle = button->PartRect(part).center();
+        // The black pixels of each row around the middle, top to bottom.
+        std::vector<int> widths;
+        for (int y = middle.y() - 4; y <= middle.y() + 4; ++y) {
+            int black = 0;
+            for (int x = middle.x() - 6; x <= middle.x() + 6; ++x)
+                if (shot.pixelColor(x, y) == QColor(Qt::black)) ++black;
+            if (black > 0) widths.push_back(black);
+        }
+        ASSERT_GE(widths.size(), 3u) << "no arrow drawn";
+        if (part == TSpinButton::Part::Up) EXPECT_LT(widths.front(), widths.back()) << "the upper arrow points up";
+        else EXPECT_GT(widths.front(), widths.back()) << "the lower arrow points down";
+    }
 }
 
 TEST_F(SpinEditTest, AClickStepsOnceOnReleaseOverTheArrow) {

@@ -71,6 +71,17 @@ bool small_enough(const TForm& form) {
     return true;
 }
 
+// No error may reach the error report: the reader's errors are thrown to
+// the caller of LoadFromText.
+class AbortOnError final : public ErrorSink {
+public:
+    void Report(const ErrorInfo& error) override {
+        std::fprintf(stderr, "an error reached the error report: %s: %s (%s)\n", error.class_name.c_str(),
+                     error.message.c_str(), error.location.c_str());
+        std::abort();
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -79,12 +90,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static char name[] = "fuzz_form_reader";
     static char* argv[] = {name, nullptr};
     // Lives for the whole run; the fuzzer ends the process itself.
-    auto* application = new TApplication(argc, argv);
-    application->OnException = [](const ErrorInfo& error) {
-        std::fprintf(stderr, "an error reached the error report: %s: %s (%s)\n", error.class_name.c_str(),
-                     error.message.c_str(), error.location.c_str());
-        std::abort();
-    };
+    auto* application = new TApplication(argc, argv, {});
+    static AbortOnError abort_on_error;
+    application->SetErrorSinkForTesting(&abort_on_error);
     return 0;
 }
 

@@ -37,7 +37,7 @@ void record_event(QAccessibleEvent* event) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    gestavo::TApplication application(argc, argv);
+    gestavo::TApplication application(argc, argv, {});
     // Nothing here installs the factory itself: the window does, as it
     // does in the program, and the tests' lone calendars rely on that.
     application.CreateForm(gestavo::FrmSetup);

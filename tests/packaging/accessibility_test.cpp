@@ -15,6 +15,7 @@
 #include "classlib/application.h"
 #include "classlib/calendar.h"
 #include "classlib/stdctrls.h"
+#include "tests/support/test_support.h"
 #include "ui/Setupdlg.h"
 
 namespace gestavo {
@@ -39,12 +40,7 @@ protected:
         accessibility_events().clear();
     }
 
-    void Hold(int y, int m, int d) {
-        calendar->SetDay(1);
-        calendar->SetYear(static_cast<std::int16_t>(y));
-        calendar->SetMonth(static_cast<std::int16_t>(m));
-        calendar->SetDay(static_cast<std::int16_t>(d));
-    }
+    void Hold(int y, int m, int d) { test::Hold(*calendar, y, m, d); }
 
     QString CellName(int row, int col) const {
         QAccessibleInterface* cell = table->cellAt(row, col);

@@ -16,9 +16,13 @@
 #include "classlib/application.h"
 #include "classlib/control.h"
 #include "engine/errors.h"
+#include "tests/support/test_support.h"
 
 namespace gestavo {
 namespace {
+
+using test::answer_box;
+using test::BoxSeen;
 
 // ---------------------------------------------------------------------
 // The title from the program file's full path.
@@ -106,54 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {"EAbcdefghijklmnopqrstuvwxyz0123456789", "Boom", "b.cpp:2"},
                       "gestavo",
                       "Exception EAbcdefghijklmnopqrstuvwxyz0123 in\nmodule gestavo at b.cpp:2.\nBoom.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 // ---------------------------------------------------------------------
 // The boxes themselves.
-
-// What a message box showed.
-struct BoxSeen {
-    bool shown = false;
-    QString object_name, title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons standard_buttons;
-    int buttons = 0;
-    Qt::TextFormat format = Qt::AutoText;
-    Qt::WindowModality modality = Qt::NonModal;
-    bool stays_on_top = false;
-    QWidget* owner = nullptr;
-    bool active = false;  // whether it became the active window
-};
-
-// Runs `action`, which should show a modal message box; records the box
-// and answers it with OK.
-BoxSeen answer_box(const std::function<void()>& action) {
-    BoxSeen seen;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || seen.shown) return;
-        seen.shown = true;
-        seen.object_name = box->objectName();
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.icon = box->icon();
-        seen.standard_buttons = box->standardButtons();
-        seen.buttons = static_cast<int>(box->buttons().size());
-        seen.format = box->textFormat();
-        seen.modality = box->windowModality();
-        seen.stays_on_top = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        seen.owner = box->parentWidget();
-        seen.active = QTest::qWaitForWindowActive(box);
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-        else box->reject();
-    });
-    poll.start();
-    action();
-    return seen;
-}
-
 
 ErrorInfo convert_error(std::string message) { return ErrorInfo{"EConvertError", std::move(message), "dates.cpp:1"}; }
 
@@ -192,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorBoxCase{"TooLong", std::string(255, 'm') + std::string(45, 'z'), std::string(255, 'm') + "."},
         ErrorBoxCase{"TooLongWithPeriod", std::string(255, 'm') + ".", std::string(255, 'm') + "."},
         ErrorBoxCase{"MarkupIsText", "<b>x</b> &amp;", "<b>x</b> &amp;."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(ErrorReportTest, AnErrorInAHandlerEndsItInTheBoxAndTheProgramGoesOn) {
     bool after_throw = false;

@@ -279,6 +279,25 @@ std::optional<std::string> XDisplay::text_property(XWindow window, const char* n
     return text;
 }
 
+std::vector<unsigned long> XDisplay::cardinal_list_property(XWindow window, const char* name) {
+    std::vector<unsigned long> values;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    // Up to 4 M values: room for a window icon of several large sizes.
+    if (XGetWindowProperty(display_, window, atom(name), 0, 1L << 22, False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) != Success)
+        return values;
+    // Xlib hands format-32 items over as longs.
+    if (type == XA_CARDINAL && format == 32) {
+        const auto* items_data = reinterpret_cast<const unsigned long*>(data);
+        values.assign(items_data, items_data + items);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
 std::vector<std::string> XDisplay::atom_list_property(XWindow window, const char* name) {
     std::vector<std::string> names;
     Atom type = 0;

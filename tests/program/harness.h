@@ -133,6 +133,9 @@ public:
     std::optional<std::string> text_property(XWindow window, const char* name);
     // The names of the atoms in an ATOM list property.
     std::vector<std::string> atom_list_property(XWindow window, const char* name);
+    // The values of a CARDINAL list property; empty when the window does
+    // not have it.
+    std::vector<unsigned long> cardinal_list_property(XWindow window, const char* name);
     // The outer rectangle, border included, relative to the root window.
     Geometry geometry(XWindow window);
     XWindow focus();

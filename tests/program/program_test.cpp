@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "harness.h"
+#include "tests/support/test_support.h"
 
 namespace gestavo::test {
 namespace {
@@ -108,10 +109,38 @@ TEST(CommandLineTest, QtsOptionsChangeNothing) {
     EXPECT_EQ(run.process.standard_error(), "");
 }
 
+// The window shows the program's own icon, as drawn for each size from 32
+// to 256 pixels: _NET_WM_ICON holds width, height and that many ARGB
+// pixels for each.
+TEST(IconTest, TheWindowCarriesTheIconAtEverySize) {
+    ProgramRun run(kProgram);
+    const std::optional<XWindow> window = run.x.wait_for_window(run.process, kCaption);
+    ASSERT_TRUE(window) << run.status();
+    const std::vector<unsigned long> icon = run.x.cardinal_list_property(*window, "_NET_WM_ICON");
+    std::vector<unsigned long> sizes;
+    for (std::size_t i = 0; i + 2 <= icon.size();) {
+        const unsigned long width = icon[i], height = icon[i + 1];
+        ASSERT_EQ(width, height);
+        ASSERT_LE(i + 2 + width * height, icon.size()) << "a picture cut short";
+        const auto first = icon.begin() + static_cast<std::ptrdiff_t>(i + 2);
+        const auto last = first + static_cast<std::ptrdiff_t>(width * height);
+        // Drawn: some pixels opaque, some clear (the corners).
+        EXPECT_TRUE(std::any_of(first, last, [](unsigned long argb) { return (argb >> 24 & 0xff) == 0xff; }))
+            << width;
+        EXPECT_TRUE(std::any_of(first, last, [](unsigned long argb) { return (argb >> 24 & 0xff) == 0; })) << width;
+        sizes.push_back(width);
+        i += 2 + width * height;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<unsigned long>{32, 48, 64, 128, 256}));
+    send_close_request(run, *window);
+    EXPECT_EQ(describe(run.process.wait(10s)), "exit 0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Program, CloseTest,
                          ::testing::Values(CloseWay{"CloseRequest", send_close_request},
                                            CloseWay{"AltF4", press_alt_f4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // ---------------------------------------------------------------------
 // An error while the window is built is fatal: the "Application Error" box,
@@ -158,7 +187,7 @@ TEST_P(FatalErrorTest, ReportsTheErrorAndEndsWithExitCodeOne) {
 INSTANTIATE_TEST_SUITE_P(Program, FatalErrorTest,
                          ::testing::Values(FatalCase{"AsBuilt", nullptr, "gestavo_nodefinition"},
                                            FatalCase{"Copy", "PLANNER.BIN", "PLANNER.BIN"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // ---------------------------------------------------------------------
 // Without a display the task cannot start: exit code 255 and one line.
@@ -196,7 +225,7 @@ TEST_P(NoDisplayTest, EndsWithExitCode255AndOneLine) {
 INSTANTIATE_TEST_SUITE_P(Program, NoDisplayTest,
                          ::testing::Values(NoDisplayCase{"DisplayThatDoesNotExist", true},
                                            NoDisplayCase{"NoDisplayVariable", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // ---------------------------------------------------------------------
 // The title comes from the program file's name: it labels the minimised
@@ -277,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"LongName", kLongName + ".bin",
                   "Abcdefghijxxxxxxklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123456789"},
         TitleCase{"NotUtf8", "g\xff\xfeX.bin", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 // ---------------------------------------------------------------------
 // The window is centred once on the screen, by its outer size with
@@ -312,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Program, CentringTest,
                                            ScreenCase{"Small", 320, 200, true, true},
                                            ScreenCase{"Narrow", 400, 1080, true, false},
                                            ScreenCase{"Low", 1920, 240, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 }  // namespace
 }  // namespace gestavo::test

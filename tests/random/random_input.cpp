@@ -119,7 +119,7 @@ std::string quoted(const QString& text, int limit = 40) {
     return out;
 }
 
-class Driver {
+class Driver final : public ErrorSink {
 public:
     Driver(std::uint64_t seed, long events, bool quiet, bool trace)
         : seed_(seed), events_(events), quiet_(quiet), trace_(trace), random_(seed) {}
@@ -154,7 +154,8 @@ private:
     [[noreturn]] void Fail(const std::string& what);
     void Log(std::string event);
 
-    void OnError(const ErrorInfo& error);
+    // The error report: every error of a handler comes here.
+    void Report(const ErrorInfo& error) override;
 
     std::uint64_t seed_;
     long events_;
@@ -213,7 +214,7 @@ CalendarState Driver::Calendar() const {
     return {w_->day->Year(), w_->day->Month(), w_->day->Day()};
 }
 
-void Driver::OnError(const ErrorInfo& error) {
+void Driver::Report(const ErrorInfo& error) {
     ++errors_;
     if (error.class_name != "EConvertError" || error.message != "Invalid argument to date encode")
         Fail("the error report received " + error.class_name + ": \"" + error.message + "\"");
@@ -229,7 +230,7 @@ void Driver::OnError(const ErrorInfo& error) {
 void Driver::WrapHandlers() {
     // Each wrapper records what it sees, runs the window's own handler and
     // checks what the handler did. A handler that throws ends in the error
-    // report (OnError), which checks the refusal instead.
+    // report (Report), which checks the refusal instead.
     auto year_handler = w_->year->OnChange;
     w_->year->OnChange = [this, year_handler](TObject* sender) {
         ++year_changes_;
@@ -316,7 +317,7 @@ int Driver::Run() {
         if (g_driver) g_driver->Fail("std::terminate: an exception escaped");
         std::_Exit(1);
     });
-    Application->OnException = [this](const ErrorInfo& error) { OnError(error); };
+    Application->SetErrorSinkForTesting(this);
 
     Application->CreateForm(FrmSetup);
     w_ = FrmSetup;
@@ -949,7 +950,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(filter_messages);
     int qt_argc = 1;
-    TApplication application(qt_argc, argv);
+    TApplication application(qt_argc, argv, {});
     std::printf("random_input: seed %llu, %ld events\n", static_cast<unsigned long long>(seed), events);
     std::fflush(stdout);
     Driver driver(seed, events, quiet, trace);

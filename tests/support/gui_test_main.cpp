@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    gestavo::TApplication application(argc, argv);
+    // No program's identity: no app id, no icon.
+    gestavo::TApplication application(argc, argv, {});
     return RUN_ALL_TESTS();
 }

@@ -7,26 +7,15 @@
 #include <functional>
 #include <memory>
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QApplication>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include "classlib/application.h"
 #include "engine/due_date.h"
+#include "tests/support/test_support.h"
 #include "ui/Setupdlg.h"
 
 namespace gestavo::test {
-
-// What an error box showed.
-struct BoxSeen {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
-};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -97,24 +86,8 @@ protected:
     // Runs an action that should end in the error box; answers the box
     // with OK and says what it showed.
     static BoxSeen ExpectErrorBox(const std::function<void()>& action) {
-        BoxSeen seen;
-        bool answered = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            seen.title = box->windowTitle();
-            seen.text = box->text();
-            seen.icon = box->icon();
-            seen.buttons = static_cast<int>(box->buttons().size());
-            answered = true;
-            box->button(QMessageBox::Ok)->click();
-        });
-        poll.start();
-        action();
-        poll.stop();
-        EXPECT_TRUE(answered) << "no error box";
+        const BoxSeen seen = answer_box(action);
+        EXPECT_TRUE(seen.shown) << "no error box";
         return seen;
     }
 

@@ -1,0 +1,15 @@
+// The program's window icon, compiled in as ready pixels by
+// main/tools/embed_pictures from the pictures in main/icons.
+#pragma once
+
+#include <span>
+
+#include "classlib/pictures.h"
+
+namespace gestavo {
+
+// The icon from 32 to 256 pixels (main/icons/MAINICON*.png), smallest
+// first: each size drawn from packaging/gestavo.svg.
+std::span<const Picture> main_icon_pictures();
+
+}  // namespace gestavo
