@@ -70,7 +70,18 @@ case $palette in
   light) ;;
   light-gtk) run_env+=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita) ;;
   dark) run_env+=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark) ;;
-  high-contrast) run_env+=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=HighContrastInverse) ;;
+  high-contrast)
+    # Qt 6.4's gtk3 theme knows light and dark only, not GTK's HighContrast
+    # colours; qt6ct carries a palette of one's own, as a desktop without a
+    # Qt theme of its own would set a high-contrast one.
+    mkdir -p "$work/config/qt6ct"
+    white=ffffffff black=ff000000
+    colours="#$white, #$black, #$white, #ffc0c0c0, #ff808080, #ffa0a0a0, #$white, #$white, #$white, #$black, #$black, #$white, #ff1aebff, #$black, #ffffff00, #ffff00ff, #ff202020, #$black, #$black, #$white, #ffc0c0c0"
+    printf '[ColorScheme]\nactive_colors=%s\ninactive_colors=%s\ndisabled_colors=%s\n' \
+      "$colours" "$colours" "$colours" >"$work/config/qt6ct/high-contrast.conf"
+    printf '[Appearance]\ncustom_palette=true\ncolor_scheme_path=%s\nstyle=Fusion\nstandard_dialogs=default\n' \
+      "$work/config/qt6ct/high-contrast.conf" >"$work/config/qt6ct/qt6ct.conf"
+    run_env+=(QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$work/config") ;;
   *) echo "unknown palette $palette" >&2; exit 2 ;;
 esac
 [ -z "$scale" ] || run_env+=(QT_SCALE_FACTOR="$scale")
@@ -148,12 +159,16 @@ for check in "${checks[@]}"; do
       ;;
     arrows)
       "$probe" arrows "$work/shot.png" "$work/layout.txt" >"$work/arrows.txt"
-      # A triangle's rows grow by the same amount from its tip to its base;
-      # an image scaled without smoothing repeats some rows and not others.
+      # A triangle's rows grow by the same amount from its tip to its base
+      # (at a whole ratio each row repeats as often as the others); an image
+      # scaled by 1.5 without smoothing repeats some rows and not others.
       while read -r _ id rows; do
         verdict=$(awk -v rows="$rows" 'BEGIN{n=split(rows,r," "); if(n<3){print "no triangle"; exit}
-          for(i=2;i<=n;i++){d=r[i]-r[i-1]; if(d<0)d=-d; if(i==2||d<lo)lo=d; if(i==2||d>hi)hi=d}
-          if(hi-lo>0.75) print "uneven steps " lo "-" hi; else print "even"}')
+          runs=0; for(i=1;i<=n;i++){ if(i==1||(r[i]-r[i-1])^2>0.09){runs++; v[runs]=r[i]; len[runs]=0} len[runs]++ }
+          if(runs<3){print "no triangle"; exit}
+          for(k=2;k<=runs;k++){d=v[k]-v[k-1]; if(d<0)d=-d; if(k==2||d<lo)lo=d; if(k==2||d>hi)hi=d}
+          for(k=2;k<=runs;k++) if(len[k]!=len[1]) uneven=1
+          if(uneven||hi-lo>0.75) print "uneven rows (steps " lo "-" hi ")"; else print "even"}')
         if [ "$verdict" = even ]; then echo "ok: arrow $id rows $rows"; else fail "arrow $id $verdict (rows $rows)"; fi
       done <"$work/arrows.txt"
       ;;
