@@ -136,6 +136,14 @@ echo "window: ${lw}x${lh} at ratio $ratio; screenshot ${sw}x${sh}; $(grep '^info
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+# The rectangles are the probe's; they hold for the screenshot only if
+# both windows came out the same size.
+if ! awk -v lw="$lw" -v lh="$lh" -v r="$ratio" -v sw="$sw" -v sh="$sh" \
+    'BEGIN{d1=lw*r-sw; d2=lh*r-sh; exit !(d1*d1<=1 && d2*d2<=1)}'; then
+  echo "the probe's window (${lw}x${lh} at $ratio) is not the program's (${sw}x${sh})" >&2
+  exit 2
+fi
+
 geometry() {  # absolute left top width height of a window
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
     /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}'
