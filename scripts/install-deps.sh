@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream
   qt6-wayland weston file qt6-base-private-dev
+  qt6-gtk-platformtheme fonts-dejavu-core fonts-urw-base35 fonts-noto-core
+  x11-xserver-utils openbox qt6ct
 )
 
 missing=()

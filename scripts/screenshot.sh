@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Takes a screenshot of Gestavo's window under a private Xvfb server.
-# Usage: scripts/screenshot.sh OUTPUT.png [BINARY] [extra environment...]
+# Usage: scripts/screenshot.sh [--dark] OUTPUT.png [BINARY]
+# --dark: under GNOME's Adwaita-dark palette, through Qt's gtk3 platform
+# theme (package qt6-gtk-platformtheme), as a dark desktop shows it.
 # QT_SCALE_FACTOR and similar may be set in the environment.
 set -euo pipefail
-out=${1:?usage: screenshot.sh OUTPUT.png [BINARY]}
+theme=()
+if [ "${1:-}" = --dark ]; then
+  theme=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark)
+  shift
+fi
+out=${1:?usage: screenshot.sh [--dark] OUTPUT.png [BINARY]}
 binary=${2:-build/default/main/gestavo}
 screen_size=${SCREEN_SIZE:-800x600}
 
@@ -20,7 +27,7 @@ trap cleanup EXIT
 export DISPLAY=":${display_number}"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-QT_QPA_PLATFORM=xcb "$binary" &
+env "${theme[@]}" QT_QPA_PLATFORM=xcb "$binary" &
 app=$!
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Gestavo$' | head -n 1)
 sleep 0.5

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# Runs the real program under a private Xvfb in one desktop condition,
+# takes a screenshot and measures it.
+#
+# Usage: appearance.sh --program GESTAVO --probe PROBE [condition...] CHECK...
+# Conditions:
+#   --palette light|light-gtk|dark|high-contrast
+#   --fonts liberation|dejavu|nimbus|noto   (a private fontconfig with only those files)
+#   --dpi N          Xft.dpi through xrdb on a server started with -noreset
+#   --scale F        device pixel ratio through QT_SCALE_FACTOR
+#   --wm openbox     a window manager (frames, _NET_FRAME_EXTENTS)
+#   --shots DIR      keeps the screenshots and measured figures there
+# Checks (each prints its figures; the exit status is 1 if any fails):
+#   contrast   every text at least 4.5:1 against its background
+#   fit        every text's extent inside its control and the window
+#   arrows     the spin arrows' triangles scale evenly
+#   focus      the notes show the keyboard focus when Tab reaches them
+#   error-box  the error box is centred over the main window
+#   centred    the window, frame included, is centred on the screen
+set -euo pipefail
+
+program= probe= palette=light fonts= dpi= scale= wm= shots=
+checks=()
+while (($#)); do
+  case $1 in
+    --program) program=$2; shift 2 ;;
+    --probe) probe=$2; shift 2 ;;
+    --palette) palette=$2; shift 2 ;;
+    --fonts) fonts=$2; shift 2 ;;
+    --dpi) dpi=$2; shift 2 ;;
+    --scale) scale=$2; shift 2 ;;
+    --wm) wm=$2; shift 2 ;;
+    --shots) shots=$2; shift 2 ;;
+    contrast|fit|arrows|focus|error-box|centred) checks+=("$1"); shift ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+done
+[ -x "$program" ] && [ -x "$probe" ] || { echo "--program and --probe are needed" >&2; exit 2; }
+[ -z "$shots" ] || mkdir -p "$shots"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server: -noreset keeps the resource database when the last client
+# (xrdb) disconnects.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/Xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n 1 "$work/display")"
+[ "$DISPLAY" != ":" ] || { echo "Xvfb did not start" >&2; cat "$work/Xvfb.log" >&2; exit 1; }
+
+if [ -n "$dpi" ]; then printf 'Xft.dpi: %s\n' "$dpi" | xrdb -merge; fi
+
+if [ "$wm" = openbox ]; then
+  HOME=$work openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+fi
+
+run_env=(env -u QT_QPA_PLATFORMTHEME -u GTK_THEME -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS
+  -u QT_STYLE_OVERRIDE QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" HOME="$work" NO_AT_BRIDGE=1)
+case $palette in
+  light) ;;
+  light-gtk) run_env+=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita) ;;
+  dark) run_env+=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark) ;;
+  high-contrast)
+    # Qt 6.4's gtk3 theme knows light and dark only, not GTK's HighContrast
+    # colours; qt6ct carries a palette of one's own, as a desktop without a
+    # Qt theme of its own would set a high-contrast one.
+    mkdir -p "$work/config/qt6ct"
+    white=ffffffff black=ff000000
+    colours="#$white, #$black, #$white, #ffc0c0c0, #ff808080, #ffa0a0a0, #$white, #$white, #$white, #$black, #$black, #$white, #ff1aebff, #$black, #ffffff00, #ffff00ff, #ff202020, #$black, #$black, #$white, #ffc0c0c0"
+    printf '[ColorScheme]\nactive_colors=%s\ninactive_colors=%s\ndisabled_colors=%s\n' \
+      "$colours" "$colours" "$colours" >"$work/config/qt6ct/high-contrast.conf"
+    printf '[Appearance]\ncustom_palette=true\ncolor_scheme_path=%s\nstyle=Fusion\nstandard_dialogs=default\n' \
+      "$work/config/qt6ct/high-contrast.conf" >"$work/config/qt6ct/qt6ct.conf"
+    run_env+=(QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$work/config") ;;
+  *) echo "unknown palette $palette" >&2; exit 2 ;;
+esac
+[ -z "$scale" ] || run_env+=(QT_SCALE_FACTOR="$scale")
+
+# A fontconfig of its own, whose only directory links to the chosen files:
+# a whole directory such as urw-base35 would let "Arial" match a dingbat.
+# HOME is the private directory, so no user font is found either.
+if [ -n "$fonts" ]; then
+  mkdir -p "$work/fonts" "$work/fontcache"
+  case $fonts in
+    liberation) files=(/usr/share/fonts/truetype/liberation/Liberation{Sans,Serif}-*.ttf) ;;
+    dejavu) files=(/usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold,-Oblique,-BoldOblique}.ttf) ;;
+    nimbus) files=(/usr/share/fonts/opentype/urw-base35/NimbusSans-{Regular,Bold,Italic,BoldItalic}.otf) ;;
+    noto) files=(/usr/share/fonts/truetype/noto/NotoSans-{Regular,Bold,Italic,BoldItalic}.ttf) ;;
+    *) echo "unknown fonts $fonts" >&2; exit 2 ;;
+  esac
+  for f in "${files[@]}"; do
+    [ -e "$f" ] || { echo "missing font file $f" >&2; exit 2; }
+    ln -s "$f" "$work/fonts/"
+  done
+  cat >"$work/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>$work/fonts</dir>
+  <cachedir>$work/fontcache</cachedir>
+  <!-- The system's rules (aliases such as Arial to Liberation Sans,
+       hinting, antialiasing) without the system's font directories. -->
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+</fontconfig>
+EOF
+  run_env+=(FONTCONFIG_FILE="$work/fonts.conf")
+fi
+
+"${run_env[@]}" "$program" >"$work/program.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '^Gestavo$' | head -n 1) || true
+[ -n "$window" ] || { echo "no window; program said:" >&2; cat "$work/program.log" >&2; exit 1; }
+sleep 0.8
+import -window "$window" "$work/shot.png"
+
+"${run_env[@]}" "$probe" layout >"$work/layout.txt" 2>"$work/probe.log" || {
+  echo "the probe failed:" >&2; cat "$work/probe.log" >&2; exit 1; }
+
+# Whether the measured window is the one on the screen.
+read -r _ lw lh ratio < <(grep '^window ' "$work/layout.txt")
+read -r sw sh < <(identify -format '%w %h\n' "$work/shot.png")
+echo "condition: palette=$palette fonts=${fonts:-system} dpi=${dpi:-96} scale=${scale:-1} wm=${wm:-none}"
+echo "window: ${lw}x${lh} at ratio $ratio; screenshot ${sw}x${sh}; $(grep '^info font' "$work/layout.txt")"
+
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# The rectangles are the probe's; they hold for the screenshot only if
+# both windows came out the same size.
+if ! awk -v lw="$lw" -v lh="$lh" -v r="$ratio" -v sw="$sw" -v sh="$sh" \
+    'BEGIN{d1=lw*r-sw; d2=lh*r-sh; exit !(d1*d1<=1 && d2*d2<=1)}'; then
+  echo "the probe's window (${lw}x${lh} at $ratio) is not the program's (${sw}x${sh})" >&2
+  exit 2
+fi
+
+geometry() {  # absolute left top width height of a window
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}'
+}
+
+for check in "${checks[@]}"; do
+  case $check in
+    contrast)
+      "$probe" contrast "$work/shot.png" "$work/layout.txt" >"$work/contrast.txt"
+      while read -r _ id ratio_ ink back; do
+        if awk -v r="$ratio_" 'BEGIN{exit !(r < 4.5)}'; then fail "contrast $id $ratio_:1 (ink $ink on $back)"
+        else echo "ok: contrast $id $ratio_:1 (ink $ink on $back)"; fi
+      done <"$work/contrast.txt"
+      ;;
+    fit)
+      while read -r _ id need have what; do
+        if awk -v n="$need" -v h="$have" 'BEGIN{exit !(n > h)}'; then fail "fit $id needs $need, has $have ($what)"
+        else echo "ok: fit $id $need <= $have ($what)"; fi
+      done < <(grep '^fit ' "$work/layout.txt")
+      grep '^info Memo' "$work/layout.txt" || true
+      ;;
+    arrows)
+      "$probe" arrows "$work/shot.png" "$work/layout.txt" >"$work/arrows.txt"
+      # A triangle's rows grow by the same amount from its tip to its base
+      # (at a whole ratio each row repeats as often as the others); an image
+      # scaled by 1.5 without smoothing repeats some rows and not others.
+      while read -r _ id rows; do
+        verdict=$(awk -v rows="$rows" 'BEGIN{n=split(rows,r," "); if(n<3){print "no triangle"; exit}
+          runs=0; for(i=1;i<=n;i++){ if(i==1||(r[i]-r[i-1])^2>0.09){runs++; v[runs]=r[i]; len[runs]=0} len[runs]++ }
+          if(runs<3){print "no triangle"; exit}
+          for(k=2;k<=runs;k++){d=v[k]-v[k-1]; if(d<0)d=-d; if(k==2||d<lo)lo=d; if(k==2||d>hi)hi=d}
+          for(k=2;k<=runs;k++) if(len[k]!=len[1]) uneven=1
+          if(uneven||hi-lo>0.75) print "uneven rows (steps " lo "-" hi ")"; else print "even"}')
+        if [ "$verdict" = even ]; then echo "ok: arrow $id rows $rows"; else fail "arrow $id $verdict (rows $rows)"; fi
+      done <"$work/arrows.txt"
+      ;;
+    focus)
+      read -r mx my mw mh < <(awk '$1=="text" && $2=="Memo1"{print $3, $4, $5, $6}' "$work/layout.txt")
+      crop() { import -window "$window" -crop "$(awk -v r="$ratio" -v w="$mw" -v h="$mh" -v x="$mx" -v y="$my" \
+        'BEGIN{printf "%dx%d+%d+%d", (w+8)*r, (h+8)*r, (x-4)*r, (y-4)*r}')" +repage "$1"; }
+      crop "$work/memo-before.png"
+      # The notes are the seventh stop; the calendar has the focus at start.
+      xdotool key --window "$window" Tab Tab Tab Tab Tab Tab
+      changed=0
+      for i in 1 2 3 4; do
+        sleep 0.35
+        crop "$work/memo-after-$i.png"
+        diff=$(compare -metric AE "$work/memo-before.png" "$work/memo-after-$i.png" null: 2>&1 || true)
+        echo "memo pixels changed by the focus (shot $i): $diff"
+        [ "${diff%% *}" != 0 ] && changed=1
+      done
+      [ -n "$shots" ] && cp "$work/memo-before.png" "$work/memo-after-1.png" "$shots/" 2>/dev/null || true
+      if ((changed)); then echo "ok: the notes show the focus"; else fail "the notes look the same with the focus"; fi
+      ;;
+    error-box)
+      read -r wx wy ww wh < <(geometry "$window")
+      # A fifth digit in the year field asks for a year past 9999.
+      xdotool key --window "$window" Tab End 0
+      box=
+      for _ in $(seq 100); do
+        box=$(xdotool search --onlyvisible --pid "$app" --name '^Gestavo$' 2>/dev/null | grep -vx "$window" | head -n 1) || true
+        [ -n "$box" ] && break
+        sleep 0.1
+      done
+      if [ -z "$box" ]; then fail "no error box appeared"; continue; fi
+      sleep 0.5
+      read -r bx by bw bh < <(geometry "$box")
+      [ -n "$shots" ] && import -window root "$shots/error-box.png" 2>/dev/null || true
+      dx=$(( (bx + bw / 2) - (wx + ww / 2) )); dy=$(( (by + bh / 2) - (wy + wh / 2) ))
+      echo "main window ${ww}x${wh}+${wx}+${wy}; error box ${bw}x${bh}+${bx}+${by}; centre offset ${dx},${dy}"
+      if ((dx * dx + dy * dy <= 8 * 8)); then echo "ok: error box centred over the main window"
+      else fail "error box centre is ${dx},${dy} px from the main window's"; fi
+      ;;
+    centred)
+      read -r wx wy ww wh < <(geometry "$window")
+      extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
+      read -r el er et eb <<<"${extents:-0 0 0 0}"
+      read -r rw rh < <(xwininfo -root | awk '/^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print w, h}')
+      ox=$((wx - el)); oy=$((wy - et)); ow=$((ww + el + er)); oh=$((wh + et + eb))
+      ex=$(((rw - ow) / 2)); ey=$(((rh - oh) / 2))
+      [ -n "$shots" ] && import -window root "$shots/screen.png" 2>/dev/null || true
+      echo "frame extents l=$el r=$er t=$et b=$eb; outer ${ow}x${oh}+${ox}+${oy}; centred would be +${ex}+${ey}"
+      if (( ox - ex <= 1 && ex - ox <= 1 && oy - ey <= 1 && ey - oy <= 1 )); then echo "ok: window centred, frame included"
+      else fail "window's outer frame at +${ox}+${oy}, centred is +${ex}+${ey}"; fi
+      ;;
+  esac
+done
+
+if [ -n "$shots" ]; then
+  cp "$work/shot.png" "$shots/window.png"
+  cp "$work/layout.txt" "$shots/layout.txt"
+  [ -e "$work/contrast.txt" ] && cp "$work/contrast.txt" "$shots/"
+  [ -e "$work/arrows.txt" ] && cp "$work/arrows.txt" "$shots/"
+fi
+exit "$failed"

@@ -1,0 +1,373 @@
+// Measures the main window as the program builds it, on the display and
+// with the palette, fonts and scale of the environment it runs in.
+//
+//   appearance_probe layout
+//       Builds and shows the window, then prints one line per figure:
+//         window W H DPR
+//         text ID X Y W H            where a text is drawn, window pixels
+//         fit ID NEED HAVE WHAT      NEED must not exceed HAVE
+//         arrow ID X Y W H           a spin button's arrow part
+//   appearance_probe contrast SHOT.png LAYOUT.txt
+//       For every `text` rectangle of LAYOUT, the WCAG contrast ratio of
+//       the strongest ink in the screenshot against the rectangle's most
+//       common colour:  contrast ID RATIO INK BACKGROUND
+//   appearance_probe arrows SHOT.png LAYOUT.txt
+//       The ink of each arrow, row by row:  arrow ID ROW-COVERAGE...
+//
+// The layout comes from the program's own code in this process; the
+// pixels come from a screenshot of the real program, taken by the script
+// that calls this.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
+#include <QTextBlock>
+#include <QTimer>
+
+#include "classlib/application.h"
+#include "classlib/calendar.h"
+#include "ui/Setupdlg.h"
+
+namespace {
+
+using gestavo::GridCell;
+using gestavo::TCalendar;
+
+QWidget* g_form = nullptr;
+
+QRect in_form(const QWidget* widget, QRect rect) {
+    return QRect(widget->mapTo(g_form, rect.topLeft()), rect.size());
+}
+
+void text(const QString& id, QRect rect) {
+    rect = rect.intersected(g_form->rect());
+    if (rect.isEmpty()) return;
+    std::printf("text %s %d %d %d %d\n", qPrintable(id), rect.x(), rect.y(), rect.width(), rect.height());
+}
+
+void fit(const QString& id, double need, double have, const char* what) {
+    std::printf("fit %s %g %g %s\n", qPrintable(id), need, have, what);
+}
+
+// The rectangle a QLineEdit draws its text line in, as its paint event
+// computes it: the style's contents, less the text margins, less two
+// pixels on either side.
+QRect line_edit_text_area(const QLineEdit* edit) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->contentsRect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (edit->isReadOnly()) option.state |= QStyle::State_ReadOnly;
+    option.features = QStyleOptionFrame::None;
+    QRect r = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    r = r.marginsRemoved(edit->textMargins());
+    return r.adjusted(2, 0, -2, 0);
+}
+
+void line_edit(const QString& id, const QLineEdit* edit, const QStringList& widest) {
+    const QRect area = line_edit_text_area(edit);
+    const QFontMetrics metrics(edit->font());
+    text(id, in_form(edit, area));
+    for (const QString& value : widest) {
+        // Qt scrolls the text once its width and the cursor's pixel no
+        // longer fit the line.
+        fit(id + "[" + QString(value).replace(u' ', u'_') + "]", metrics.horizontalAdvance(value) + 1, area.width(),
+            "text-width");
+    }
+    fit(id + ".height", metrics.height(), area.height(), "text-height");
+}
+
+void label(const QString& id, const QLabel* label) {
+    const QFontMetrics metrics(label->font());
+    const QRect contents = label->contentsRect();
+    const QRect ink = metrics.boundingRect(contents, int(label->alignment()), label->text());
+    text(id, in_form(label, ink.intersected(contents)));
+    fit(id, metrics.horizontalAdvance(label->text()), contents.width(), "caption-width");
+    fit(id + ".height", metrics.height(), contents.height(), "caption-height");
+    // The whole label lies inside the window.
+    const QRect outer = in_form(label, label->rect());
+    fit(id + ".right", outer.right() + 1, g_form->width(), "label-in-window");
+    fit(id + ".bottom", outer.bottom() + 1, g_form->height(), "label-in-window");
+}
+
+void group_box(const QString& id, const QGroupBox* box) {
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect caption = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    text(id + ".caption", in_form(box, caption));
+    const QFontMetrics metrics(box->font());
+    fit(id + ".caption", caption.x() + metrics.horizontalAdvance(box->title()), box->width(), "caption-width");
+}
+
+void combo_box(const QString& id, const QComboBox* combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    if (const QLineEdit* edit = combo->lineEdit()) {
+        line_edit(id, edit, items);
+        return;
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    option.currentText = combo->currentText();
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const QFontMetrics metrics(combo->font());
+    const QRect ink = metrics.boundingRect(field, Qt::AlignLeft | Qt::AlignVCenter, combo->currentText());
+    text(id, in_form(combo, ink.intersected(field)));
+    for (const QString& item : items)
+        fit(id + "[" + item + "]", metrics.horizontalAdvance(item), field.width(), "item-width");
+}
+
+void memo(const QString& id, const QPlainTextEdit* memo) {
+    const QWidget* viewport = memo->viewport();
+    text(id, in_form(viewport, viewport->rect().adjusted(2, 2, -2, -2)));
+    // The bottom of the last line, in the viewport, against the viewport's
+    // height; a scroll bar that can move makes every line reachable.
+    const QTextBlock last = memo->document()->lastBlock();
+    const QPlainTextDocumentLayout* layout =
+        qobject_cast<const QPlainTextDocumentLayout*>(memo->document()->documentLayout());
+    double bottom = 0;
+    int lines = 0;
+    for (QTextBlock block = memo->document()->firstBlock(); block.isValid(); block = block.next())
+        lines += block.layout() ? block.layout()->lineCount() : 1;
+    if (layout) {
+        // blockBoundingGeometry is protected; the layout gives the same.
+        const QRectF geometry = layout->blockBoundingRect(last);
+        double top = 0;
+        for (QTextBlock block = memo->document()->firstBlock(); block != last; block = block.next())
+            top += layout->blockBoundingRect(block).height();
+        bottom = top + geometry.height() + memo->document()->documentMargin();
+    }
+    const QFontMetrics metrics(memo->font());
+    const int rows = viewport->height() / metrics.lineSpacing();
+    const QScrollBar* bar = memo->verticalScrollBar();
+    const bool scrolls = memo->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && bar->maximum() > 0;
+    std::printf("info %s lines=%d visible-rows=%d scrollable=%d\n", qPrintable(id), lines, rows, scrolls ? 1 : 0);
+    fit(id + ".lines", scrolls ? 0 : bottom, viewport->height(), "memo-last-line-bottom");
+}
+
+void calendar(const QString& id, const TCalendar* calendar) {
+    const QFontMetrics metrics(calendar->font());
+    double widest = 0;
+    int tallest = 0;
+    bool header_done = false, day_done = false;
+    const GridCell selected = calendar->Selected();
+    for (int row = 0; row < 7; ++row) {
+        for (int col = 0; col < 7; ++col) {
+            const GridCell cell{col, row};
+            const QString cell_text = calendar->CellText(cell);
+            if (cell_text.isEmpty()) continue;
+            widest = std::max<double>(widest, metrics.horizontalAdvance(cell_text));
+            const QRect rect = in_form(calendar, calendar->CellRect(cell).adjusted(1, 1, -1, -1));
+            // A header cell, the selected day, and a day of two broad
+            // digits, whose stems reach the full ink colour.
+            const int day = calendar->DayAt(cell);
+            if (row == 0 && !header_done) {
+                text(id + ".header", rect);
+                header_done = true;
+            } else if (row > 0 && cell == selected) {
+                text(id + ".selected", rect);
+            } else if (row > 0 && !day_done && day >= 20 && day != 21) {
+                text(id + ".day", rect);
+                day_done = true;
+            }
+            tallest = std::max(tallest, metrics.tightBoundingRect(cell_text).height());
+        }
+    }
+    const QRect cell = calendar->CellRect(GridCell{0, 1});
+    fit(id + ".cell", widest, cell.width(), "widest-cell-text");
+    fit(id + ".cell.height", tallest, cell.height(), "cell-text-ink-height");
+}
+
+void spin_arrows(const QString& id, const QLineEdit* field) {
+    for (const QWidget* child : field->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<const QLineEdit*>(child)) continue;
+        const QRect r = in_form(child, child->rect());
+        std::printf("arrow %s %d %d %d %d\n", qPrintable(id), r.x(), r.y(), r.width(), r.height());
+    }
+}
+
+void report() {
+    std::printf("window %d %d %g\n", g_form->width(), g_form->height(), g_form->devicePixelRatioF());
+    std::printf("info font %s\n", qPrintable(QFontInfo(g_form->font()).family()));
+    for (QWidget* widget : g_form->findChildren<QWidget*>()) {
+        const QString id = widget->objectName();
+        if (id.isEmpty() || !widget->isVisible()) continue;
+        if (auto* c = dynamic_cast<TCalendar*>(widget)) calendar(id, c);
+        else if (auto* c = qobject_cast<QComboBox*>(widget)) combo_box(id, c);
+        else if (auto* e = qobject_cast<QLineEdit*>(widget)) {
+            QStringList widest{e->text()};
+            if (id == "year") widest << QStringLiteral("10000") << QStringLiteral("-1000");
+            if (id == "cycle_length") widest << QStringLiteral("100");
+            if (id == "Due_date") {
+                // The widest of the due date's shapes, "Www DD, Mmm YYYY".
+                const QFontMetrics metrics(e->font());
+                QString wide;
+                for (const char* weekday : {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"})
+                    for (const char* month : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep",
+                                              "Oct", "Nov", "Dec"}) {
+                        const QString candidate = QStringLiteral("%1 28, %2 2028").arg(weekday, month);
+                        if (metrics.horizontalAdvance(candidate) > metrics.horizontalAdvance(wide)) wide = candidate;
+                    }
+                widest << wide;
+            }
+            line_edit(id, e, widest);
+            if (id == "year" || id == "cycle_length") spin_arrows(id, e);
+        } else if (auto* l = qobject_cast<QLabel*>(widget)) label(id, l);
+        else if (auto* g = qobject_cast<QGroupBox*>(widget)) group_box(id, g);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(widget)) memo(id, m);
+    }
+    std::fflush(stdout);
+}
+
+int layout(int argc, char** argv) {
+    using namespace gestavo;
+    TApplication application(argc, argv);
+    application.CreateForm(FrmSetup);
+    g_form = FrmSetup;
+    // Measured once the window is shown and laid out.
+    QTimer::singleShot(700, [] {
+        report();
+        QCoreApplication::exit(0);
+    });
+    return application.Run();
+}
+
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(QRgb c) {
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Layout {
+    double ratio = 1;
+    std::vector<std::pair<std::string, QRect>> texts, arrows;
+};
+
+Layout read_layout(const char* path) {
+    Layout result;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind, id;
+        words >> kind;
+        if (kind == "window") {
+            int w, h;
+            words >> w >> h >> result.ratio;
+        } else if (kind == "text" || kind == "arrow") {
+            int x, y, w, h;
+            words >> id >> x >> y >> w >> h;
+            (kind == "text" ? result.texts : result.arrows).emplace_back(id, QRect(x, y, w, h));
+        }
+    }
+    return result;
+}
+
+QRect device_rect(QRect r, double ratio) {
+    const int left = int(std::ceil(r.x() * ratio)), top = int(std::ceil(r.y() * ratio));
+    const int right = int(std::floor((r.x() + r.width()) * ratio)), bottom = int(std::floor((r.y() + r.height()) * ratio));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+int measure_contrast(const char* shot, const char* layout_path) {
+    const QImage image = QImage(QString::fromLocal8Bit(shot)).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) {
+        std::fprintf(stderr, "cannot read %s\n", shot);
+        return 2;
+    }
+    const Layout layout = read_layout(layout_path);
+    for (const auto& [id, logical] : layout.texts) {
+        const QRect r = device_rect(logical, layout.ratio).intersected(image.rect());
+        std::map<QRgb, int> counts;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) & 0xffffff];
+        if (counts.empty()) continue;
+        const QRgb background =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        // The ink: the colour farthest in contrast from the background that
+        // covers at least three pixels, so that a stray pixel of a frame
+        // does not count as text.
+        QRgb ink = background;
+        double best = 1;
+        for (const auto& [colour, n] : counts) {
+            if (n < 3) continue;
+            const double ratio = contrast(colour, background);
+            if (ratio > best) best = ratio, ink = colour;
+        }
+        std::printf("contrast %s %.2f #%06x #%06x\n", id.c_str(), best, ink, background);
+    }
+    return 0;
+}
+
+int measure_arrows(const char* shot, const char* layout_path) {
+    const QImage image = QImage(QString::fromLocal8Bit(shot)).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return 2;
+    const Layout layout = read_layout(layout_path);
+    for (const auto& [id, logical] : layout.arrows) {
+        const QRect button = device_rect(logical, layout.ratio).intersected(image.rect());
+        // Each half of the button holds one triangle; its rows' darkness
+        // (0 to 1 per pixel, against the button face at the half's corner).
+        for (int half = 0; half < 2; ++half) {
+            const QRect part(button.x() + 2, button.y() + half * button.height() / 2 + 2, button.width() - 4,
+                             button.height() / 2 - 4);
+            const QRgb face = image.pixel(part.x(), part.y());
+            std::printf("arrow %s.%s", id.c_str(), half == 0 ? "up" : "down");
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                double row = 0;
+                for (int x = part.left(); x <= part.right(); ++x) {
+                    const double d = std::abs(qGray(image.pixel(x, y)) - qGray(face)) / 255.0;
+                    row += d;
+                }
+                if (row > 0.05) std::printf(" %.2f", row);
+            }
+            std::printf("\n");
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "layout") {
+        int qt_argc = 1;
+        return layout(qt_argc, argv);
+    }
+    if (mode == "contrast" && argc == 4) return measure_contrast(argv[2], argv[3]);
+    if (mode == "arrows" && argc == 4) return measure_arrows(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: appearance_probe layout | contrast SHOT LAYOUT | arrows SHOT LAYOUT\n");
+    return 2;
+}
