@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream
   qt6-wayland weston file qt6-base-private-dev
+  lintian man-db librsvg2-bin
 )
 
 missing=()
