@@ -48,9 +48,9 @@ else
   count=$(grep -c '"command":' "$commands" || true)
   unfortified=$(grep '"command":' "$commands" | grep -vE -- '-D_FORTIFY_SOURCE=[23]\b.* -O[123s]\b|-O[123s]\b.*-D_FORTIFY_SOURCE=[23]\b' || true)
   ((count > 0)) || fail "no compile command in $commands"
-  [ -z "$unfortified" ] || fail "compiled without FORTIFY_SOURCE=2/3 and optimisation: $unfortified"
+  [ -z "$unfortified" ] || fail "$(wc -l <<<"$unfortified") of $count compile commands lack FORTIFY_SOURCE=2/3 or optimisation, such as: $(head -n 1 <<<"$unfortified")"
   undone=$(grep '"command":' "$commands" | grep -E -- '-U_FORTIFY_SOURCE|-O0\b|-fno-stack-protector' || true)
-  [ -z "$undone" ] || fail "a compile command undoes the hardening: $undone"
+  [ -z "$undone" ] || fail "a compile command undoes the hardening: $(head -n 1 <<<"$undone")"
 fi
 
 if ((failures)); then
