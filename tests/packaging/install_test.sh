@@ -2,10 +2,11 @@
 # Installs the build into a fresh prefix, as `cmake --install` does for a
 # user, and checks that every file is where desktops look for it and that
 # the files agree with each other.
-# Usage: install_test.sh CMAKE BUILD_DIR
+# Usage: install_test.sh CMAKE BUILD_DIR APPSTREAM_VALIDATE
 set -euo pipefail
-cmake=${1:?usage: install_test.sh CMAKE BUILD_DIR}
-build=${2:?usage: install_test.sh CMAKE BUILD_DIR}
+cmake=${1:?usage: install_test.sh CMAKE BUILD_DIR APPSTREAM_VALIDATE}
+build=${2:?usage: install_test.sh CMAKE BUILD_DIR APPSTREAM_VALIDATE}
+appstream_validate=${3:?usage: install_test.sh CMAKE BUILD_DIR APPSTREAM_VALIDATE}
 id=io.github.gestavo.Gestavo
 
 prefix=$(mktemp -d)
@@ -23,13 +24,20 @@ png_size() {
 }
 
 [ -x "$prefix/bin/gestavo" ] || fail "bin/gestavo is missing or not executable"
+# The installed program finds its libraries on the system's path only.
+if readelf --dynamic -W "$prefix/bin/gestavo" | grep -qE '\((RPATH|RUNPATH)\)'; then
+  fail "bin/gestavo has a run path: $(readelf --dynamic -W "$prefix/bin/gestavo" | grep -E '\((RPATH|RUNPATH)\)')"
+fi
+for file in share/man/man1/gestavo.1.gz share/doc/gestavo/copyright share/doc/gestavo/changelog.gz; do
+  [ -f "$prefix/$file" ] || fail "$file is missing"
+done
 
 desktop=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 [ -f "$desktop" ] || fail "share/applications/$id.desktop is missing"
 [ -f "$metainfo" ] || fail "share/metainfo/$id.metainfo.xml is missing"
 
-for size in 32 48; do
+for size in 16 24 32 48 64 128 256; do
   icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
   if [ ! -f "$icon" ]; then
     fail "the ${size}x${size} icon is missing"
@@ -58,7 +66,9 @@ if [ -f "$metainfo" ]; then
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $id.desktop"
   # The tree as a whole: the metainfo finds its desktop entry.
-  appstreamcli validate-tree --no-net --strict "$prefix" || fail "appstreamcli validate-tree failed"
+  grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
+    fail "the metainfo does not give the program's licence"
+  bash "$appstream_validate" validate-tree "$prefix" || fail "appstreamcli validate-tree failed"
 fi
 
 if ((failures)); then

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds Gestavo's Debian package from this checkout, with Debian's own
+# build flags, and prints the package's path as its last line.
+# Usage: scripts/package.sh        (then: sudo apt install ./<that path>)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+build=build/package
+mkdir -p "$build"
+# One package build at a time in this build directory: the test suite of
+# each preset builds the package here too.
+exec 9>"$build/.lock"
+flock 9
+
+# The flags Debian builds its packages with, every hardening feature on:
+# position-independent executable, full RELRO with immediate binding,
+# stack protector and fortified libc calls. The package preset reads them
+# from the environment; the development presets keep their own flags.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+eval "$(dpkg-buildflags --export=sh)"
+
+cmake --preset package >&2
+cmake --build --preset package >&2
+rm -rf "$build/deb"
+cpack --config "$build/CPackConfig.cmake" -B "$build/deb" >&2
+debs=("$build"/deb/*.deb)
+if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "package.sh: expected one package in $build/deb, found: ${debs[*]}" >&2
+  exit 1
+fi
+realpath "${debs[0]}"

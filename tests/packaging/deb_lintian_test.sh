@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs lintian on the Debian package, with the package's own overrides:
+# no error, no warning and no informational tag may remain. The pedantic
+# tags are shown but do not fail the test.
+# Usage: deb_lintian_test.sh PATH_FILE   (exits 77, skipped, without lintian)
+set -euo pipefail
+path_file=${1:?usage: deb_lintian_test.sh PATH_FILE}
+if ! command -v lintian >/dev/null; then
+  echo "lintian is not installed (scripts/install-deps.sh installs it)"
+  exit 77
+fi
+deb=$(cat "$path_file")
+if ! lintian --pedantic --display-info --fail-on error,warning,info "$deb"; then
+  echo "FAIL: lintian reports the tags above on $deb"
+  exit 1
+fi
+echo "lintian: $(basename "$deb") is clean"
