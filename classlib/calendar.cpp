@@ -42,16 +42,12 @@ void TCalendar::WritePart(Part part, std::int16_t value) {
     date_ = date;
     parts_ = next;
     Relayout();
-    Change();
+    RaiseChange(OnChange);
 }
 
 void TCalendar::SetStartOfWeek(int start) {
     start_of_week_ = std::clamp(start, 0, 6);
     Relayout();
-}
-
-void TCalendar::Change() {
-    if (!Loading() && OnChange) OnChange(this);
 }
 
 int TCalendar::MonthOffset() const {

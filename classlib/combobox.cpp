@@ -43,7 +43,7 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
     setMaxVisibleItems(8);
     setInsertPolicy(QComboBox::NoInsert);
     // A pick from the open list, or Enter on a text that names an entry.
-    connect(this, &QComboBox::activated, this, [this](int) { deliver([this] { Change(); }); });
+    connect(this, &QComboBox::activated, this, [this](int) { deliver([this] { RaiseChange(OnChange); }); });
     SetStyle(TComboBoxStyle::csDropDown);
 }
 
@@ -59,7 +59,7 @@ void TComboBox::ConnectEditor() {
     QLineEdit* editor = lineEdit();
     // No completion: every key typed is one edit and one change.
     setCompleter(nullptr);
-    connect(editor, &QLineEdit::textEdited, this, [this](const QString&) { deliver([this] { Change(); }); });
+    connect(editor, &QLineEdit::textEdited, this, [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
 }
 
 void TComboBox::SetItemIndex(int index) {
@@ -76,15 +76,11 @@ void TComboBox::SetText(const std::string& text) {
     }
 }
 
-void TComboBox::Change() {
-    if (!Loading() && OnChange) OnChange(this);
-}
-
 void TComboBox::PickByKey(int index) {
     if (index < 0 || index >= count() || index == currentIndex()) return;
     setCurrentIndex(index);
     if (isEditable()) lineEdit()->selectAll();
-    Change();
+    RaiseChange(OnChange);
 }
 
 void TComboBox::keyPressEvent(QKeyEvent* event) {

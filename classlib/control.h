@@ -88,6 +88,9 @@ public:
 protected:
     // Binds an OnChange entry to `slot`; false for any other event.
     static bool BindOnChange(const std::string& name, TNotifyEvent& slot, TNotifyEvent handler);
+    // The one way a component raises its change event: `handler` runs,
+    // with this control as the sender, unless a definition is being read.
+    void RaiseChange(const TNotifyEvent& handler);
     virtual void Loaded() {}
     virtual void FontChanged() {}
     [[noreturn]] void UnknownProperty(const std::string& name) const;
@@ -101,6 +104,11 @@ private:
     bool font_pending_ = false;
     TFont font_;
 };
+
+// Multiplies by numerator / denominator with a 64-bit product, rounding
+// half away from zero, as edges and fonts are scaled; -1 when the
+// denominator is 0 or the result leaves the 32-bit range.
+std::int32_t mul_div(std::int32_t value, std::int32_t numerator, std::int32_t denominator) noexcept;
 
 // Applies TFont's face, size and colour to a widget.
 void apply_font(QWidget* widget, const TFont& font);

@@ -13,32 +13,45 @@
 #include "classlib/calendar.h"
 #include "classlib/combobox.h"
 #include "classlib/errors.h"
-#include "classlib/numtext.h"
 #include "classlib/spinedit.h"
 #include "classlib/stdctrls.h"
 
 namespace gestavo {
 
-TControl* create_control(const std::string& class_name, QWidget* parent) {
-    if (class_name == "TCalendar") return new TCalendar(parent);
-    if (class_name == "TSpinEdit") return new TSpinEdit(parent);
-    if (class_name == "TComboBox") return new TComboBox(parent);
-    if (class_name == "TEdit") return new TEdit(parent);
-    if (class_name == "TMemo") return new TMemo(parent);
-    if (class_name == "TLabel") return new TLabel(parent);
-    if (class_name == "TGroupBox") return new TGroupBox(parent);
-    if (class_name == "TBevel") return new TBevel(parent);
-    return nullptr;
+namespace {
+
+// Every class a definition may name, with the function that makes one.
+template <class T>
+TControl* make_control(QWidget* parent) {
+    return new T(parent);
 }
 
-namespace {
+struct ControlClass {
+    std::string_view name;
+    TControl* (*create)(QWidget* parent);
+};
+
+constexpr ControlClass kControlClasses[] = {
+    {"TCalendar", make_control<TCalendar>}, {"TSpinEdit", make_control<TSpinEdit>},
+    {"TComboBox", make_control<TComboBox>}, {"TEdit", make_control<TEdit>},
+    {"TMemo", make_control<TMemo>},         {"TLabel", make_control<TLabel>},
+    {"TGroupBox", make_control<TGroupBox>}, {"TBevel", make_control<TBevel>},
+};
+
 // How a read error names the line of the definition it stands on.
 std::string at_line(int line) { return "Line " + std::to_string(line); }
 
 bool holds_controls(const TControl* control) {
     return dynamic_cast<const TForm*>(control) || dynamic_cast<const TGroupBox*>(control);
 }
+
 }  // namespace
+
+TControl* create_control(const std::string& class_name, QWidget* parent) {
+    for (const ControlClass& control_class : kControlClasses)
+        if (control_class.name == class_name) return control_class.create(parent);
+    return nullptr;
+}
 
 TForm::TForm() : QWidget(nullptr), TControl(this) {
     setAttribute(Qt::WA_DeleteOnClose, false);

@@ -158,7 +158,7 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent), TControl(this), butto
     setFocusPolicy(Qt::NoFocus);
     // The text area ends 2 pixels left of the buttons.
     setTextMargins(0, 0, TSpinButton::kWidth + 2, 0);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString&) { deliver([this] { Change(); }); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
     PlaceButton();
 }
 
@@ -178,7 +178,7 @@ void TSpinEdit::SetValue(std::int32_t value) {
     const QString text = QString::fromStdString(format_integer(CheckValue(value)));
     if (text == this->text()) return;
     setText(text);
-    Change();
+    RaiseChange(OnChange);
 }
 
 void TSpinEdit::StepUp() {
@@ -193,10 +193,6 @@ void TSpinEdit::StepDown() {
     const std::int32_t value = Value();
     if (value < std::numeric_limits<std::int32_t>::min() + increment_) return;
     SetValue(value - increment_);
-}
-
-void TSpinEdit::Change() {
-    if (!Loading() && OnChange) OnChange(this);
 }
 
 bool TSpinEdit::AcceptsChar(QChar c) {

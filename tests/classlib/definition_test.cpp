@@ -7,7 +7,6 @@
 #include "classlib/definition.h"
 #include "classlib/errors.h"
 #include "classlib/forms.h"
-#include "classlib/numtext.h"
 #include "classlib/spinedit.h"
 #include "classlib/stdctrls.h"
 #include "test_support.h"
@@ -156,6 +155,15 @@ TEST(ReadDefinition, TabOrderWalksEachParentsChildrenInOrder) {
     EXPECT_EQ(stops, (std::vector<QWidget*>{form.cal, form.FindComponent("tail")->widget()}));
     EXPECT_EQ(form.FindComponent("label")->widget()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(form.FindComponent("box")->widget()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(MulDiv, RoundsHalfAwayFromZero) {
+    EXPECT_EQ(mul_div(488, 15, 16), 458);   // 457.5
+    EXPECT_EQ(mul_div(294, 15, 16), 276);   // 275.625
+    EXPECT_EQ(mul_div(-13, 120, 96), -16);  // -16.25
+    EXPECT_EQ(mul_div(-3, 1, 2), -2);       // -1.5
+    EXPECT_EQ(mul_div(3, 1, 2), 2);
+    EXPECT_EQ(mul_div(100000, 100000, 10), 1000000000);
 }
 
 TEST(ReadDefinition, ScalesTheLayoutWhenTheTextHeightDiffers) {
