@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
-#include "classlib/application.h"
+#include "classlib/deliver.h"
 #include "classlib/errors.h"
 
 namespace gestavo {
@@ -192,7 +192,7 @@ void TCalendar::mousePressEvent(QMouseEvent* event) {
         // Only a press on a week row starts a selection.
         if (!cell || cell->row < 1) return;
         tracking_ = true;
-        Application->SetCapture(this);
+        set_capture_control(this);
         Select(*cell);
     });
 }
@@ -251,7 +251,7 @@ void TCalendar::CancelModeKeepSelection() {
     scroll_timer_.stop();
     if (tracking_) {
         tracking_ = false;
-        if (Application) Application->ReleaseCapture(this);
+        release_capture_control(this);
     }
 }
 

@@ -3,7 +3,7 @@
 #include <QAccessible>
 #include <QWindow>
 
-#include "classlib/application.h"
+#include "classlib/deliver.h"
 
 namespace gestavo {
 

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 
-#include "classlib/application.h"
+#include "classlib/deliver.h"
 #include "classlib/errors.h"
 
 namespace gestavo {

@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include "classlib/errors.h"
+#include "classlib/screen.h"
 
 namespace gestavo {
 
@@ -66,6 +67,21 @@ QColor color_from_name(const std::string& name, const std::string& property) {
         if (name == n) return c;
     if (name == "clWindowText") return QPalette().color(QPalette::WindowText);
     throw EReadError("Unknown colour " + name + " for property " + property);
+}
+
+namespace {
+TControl* g_capture = nullptr;
+}  // namespace
+
+TControl* capture_control() { return g_capture; }
+
+void set_capture_control(TControl* control) {
+    if (g_capture && g_capture != control) g_capture->CancelMode();
+    g_capture = control;
+}
+
+void release_capture_control(TControl* control) {
+    if (!control || g_capture == control) g_capture = nullptr;
 }
 
 void TControl::SetName(const std::string& name) {

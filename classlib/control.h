@@ -113,9 +113,12 @@ std::int32_t mul_div(std::int32_t value, std::int32_t numerator, std::int32_t de
 // Applies TFont's face, size and colour to a widget.
 void apply_font(QWidget* widget, const TFont& font);
 
-// The display's logical pixels per inch, as the screen object read it
-// (96 until one exists).
-int display_pixels_per_inch();
+// The control that holds the mouse capture, if any: whatever shows an
+// error box sends it cancel mode first. A new holder cancels the mode of
+// the one before; releasing with nullptr lets go whoever holds it.
+TControl* capture_control();
+void set_capture_control(TControl* control);
+void release_capture_control(TControl* control);
 
 // A colour name of a definition (clBlack, clWindow, ...); throws EReadError.
 QColor color_from_name(const std::string& name, const std::string& property);

@@ -9,10 +9,11 @@
 #include <QScreen>
 #include <QShortcut>
 
-#include "classlib/application.h"
 #include "classlib/calendar.h"
 #include "classlib/combobox.h"
+#include "classlib/deliver.h"
 #include "classlib/errors.h"
+#include "classlib/screen.h"
 #include "classlib/spinedit.h"
 #include "classlib/stdctrls.h"
 
@@ -38,6 +39,8 @@ constexpr ControlClass kControlClasses[] = {
     {"TGroupBox", make_control<TGroupBox>}, {"TBevel", make_control<TBevel>},
 };
 
+FormHost* g_host = nullptr;
+
 // How a read error names the line of the definition it stands on.
 std::string at_line(int line) { return "Line " + std::to_string(line); }
 
@@ -46,6 +49,8 @@ bool holds_controls(const TControl* control) {
 }
 
 }  // namespace
+
+void set_form_host(FormHost* host) { g_host = host; }
 
 TControl* create_control(const std::string& class_name, QWidget* parent) {
     for (const ControlClass& control_class : kControlClasses)
@@ -66,9 +71,7 @@ TForm::TForm() : QWidget(nullptr), TControl(this) {
     SetFont(font);
 }
 
-TForm::~TForm() {
-    if (Application) Application->ReleaseCapture(nullptr);
-}
+TForm::~TForm() { release_capture_control(nullptr); }
 
 void TForm::Load() {
     std::string class_name = ClassName();
@@ -276,9 +279,9 @@ void TForm::Show() {
     }
     // The minimised label is the application's title, not the caption; it
     // is on the native window before the window is mapped.
-    if (Application) {
+    if (g_host) {
         winId();
-        setWindowIconText(Application->Title());
+        setWindowIconText(g_host->Title());
     }
     showNormal();
     raise();
@@ -289,7 +292,7 @@ void TForm::closeEvent(QCloseEvent* event) {
     // Closing asks for nothing and saves nothing; closing the main window
     // ends the program.
     event->accept();
-    if (Application && Application->MainForm() == this) Application->Terminate();
+    if (g_host) g_host->FormClosed(this);
 }
 
 }  // namespace gestavo

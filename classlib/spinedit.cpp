@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
-#include "classlib/application.h"
+#include "classlib/deliver.h"
 #include "classlib/numtext.h"
 
 namespace gestavo {
@@ -94,7 +94,7 @@ void TSpinButton::Press(QPoint point) {
     if (field_->focusPolicy() != Qt::NoFocus) field_->setFocus(Qt::MouseFocusReason);
     pressed_ = part;
     over_ = true;
-    Application->SetCapture(field_);
+    set_capture_control(field_);
     timer_.start(kFirstRepeatMs, this);
     update();
 }
@@ -149,7 +149,7 @@ void TSpinButton::CancelMode() {
     if (pressed_ != Part::None) {
         pressed_ = Part::None;
         over_ = false;
-        if (Application) Application->ReleaseCapture(field_);
+        release_capture_control(field_);
         update();
     }
 }

@@ -242,9 +242,9 @@ TEST_F(SpinEditTest, CancelModeStopsTheRepeat) {
     test::ErrorRecorder recorder;
     SetText("0");
     QTest::mousePress(field->Button(), Qt::LeftButton, {}, UpArrow());
-    EXPECT_EQ(Application->Capture(), field);
+    EXPECT_EQ(capture_control(), field);
     Application->ShowException({"EConvertError", "x", {}});
-    EXPECT_EQ(Application->Capture(), nullptr);
+    EXPECT_EQ(capture_control(), nullptr);
     EXPECT_FALSE(field->Button()->Repeating());
     QTest::qWait(TSpinButton::kFirstRepeatMs + TSpinButton::kRepeatMs);
     QTest::mouseRelease(field->Button(), Qt::LeftButton, {}, UpArrow());
