@@ -8,7 +8,6 @@
 #include <QProxyStyle>
 
 #include "classlib/deliver.h"
-#include "classlib/errors.h"
 
 namespace gestavo {
 
@@ -141,10 +140,11 @@ void TComboBox::wheelEvent(QWheelEvent* event) {
 
 void TComboBox::SetProperty(const std::string& name, const DefValue& value) {
     if (name == "Style") {
-        const std::string s = as_ident(value, name);
-        if (s == "csDropDown") SetStyle(TComboBoxStyle::csDropDown);
-        else if (s == "csDropDownList") SetStyle(TComboBoxStyle::csDropDownList);
-        else throw EReadError("Unknown combo box style " + s);
+        static constexpr Choice<TComboBoxStyle> kStyles[] = {
+            {"csDropDown", TComboBoxStyle::csDropDown},
+            {"csDropDownList", TComboBoxStyle::csDropDownList},
+        };
+        SetStyle(as_choice(value, name, kStyles, "combo box style"));
     } else if (name == "Items") {
         const QString text = currentText();
         clear();

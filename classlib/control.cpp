@@ -152,13 +152,13 @@ void TControl::SetProperty(const std::string& name, const DefValue& value) {
         else if (part == "Height") font.height = as_int(value, name, -kMaxCoordinate, kMaxCoordinate);
         else if (part == "Color") font.color = color_from_name(as_ident(value, name), name);
         else if (part == "Style") {
+            static constexpr Choice<bool TFont::*> kStyles[] = {
+                {"fsBold", &TFont::bold},
+                {"fsItalic", &TFont::italic},
+                {"fsUnderline", &TFont::underline},
+            };
             font.bold = font.italic = font.underline = false;
-            for (const std::string& style : as_ident_set(value, name)) {
-                if (style == "fsBold") font.bold = true;
-                else if (style == "fsItalic") font.italic = true;
-                else if (style == "fsUnderline") font.underline = true;
-                else throw EReadError("Unknown font style " + style);
-            }
+            for (const std::string& style : as_ident_set(value, name)) font.*choice_of(style, kStyles, "font style") = true;
         } else UnknownProperty(name);
         SetFont(font);
     } else UnknownProperty(name);

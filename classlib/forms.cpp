@@ -170,23 +170,25 @@ void TForm::SetProperty(const std::string& name, const DefValue& value) {
     else if (name == "PixelsPerInch") pixels_per_inch_ = std::max(1, as_int(value, name));
     else if (name == "TextHeight") text_height_ = as_int(value, name);
     else if (name == "Position") {
-        const std::string p = as_ident(value, name);
-        if (p == "poScreenCenter") position_ = TPosition::poScreenCenter;
-        else if (p == "poDesigned") position_ = TPosition::poDesigned;
-        else throw EReadError("Unknown position " + p);
+        static constexpr Choice<TPosition> kPositions[] = {
+            {"poScreenCenter", TPosition::poScreenCenter},
+            {"poDesigned", TPosition::poDesigned},
+        };
+        position_ = as_choice(value, name, kPositions, "position");
     } else if (name == "BorderStyle") {
-        const std::string b = as_ident(value, name);
-        if (b == "bsSingle") border_style_ = TBorderStyle::bsSingle;
-        else if (b == "bsSizeable") border_style_ = TBorderStyle::bsSizeable;
-        else throw EReadError("Unknown border style " + b);
+        static constexpr Choice<TBorderStyle> kBorderStyles[] = {
+            {"bsSingle", TBorderStyle::bsSingle},
+            {"bsSizeable", TBorderStyle::bsSizeable},
+        };
+        border_style_ = as_choice(value, name, kBorderStyles, "border style");
     } else if (name == "BorderIcons") {
+        static constexpr Choice<bool TForm::*> kIcons[] = {
+            {"biSystemMenu", &TForm::system_menu_},
+            {"biMinimize", &TForm::minimize_box_},
+            {"biMaximize", &TForm::maximize_box_},
+        };
         system_menu_ = minimize_box_ = maximize_box_ = false;
-        for (const std::string& icon : as_ident_set(value, name)) {
-            if (icon == "biSystemMenu") system_menu_ = true;
-            else if (icon == "biMinimize") minimize_box_ = true;
-            else if (icon == "biMaximize") maximize_box_ = true;
-            else throw EReadError("Unknown border icon " + icon);
-        }
+        for (const std::string& icon : as_ident_set(value, name)) this->*choice_of(icon, kIcons, "border icon") = true;
     } else if (name == "Width" || name == "Height" || name == "TabOrder" || name == "Visible") {
         UnknownProperty(name);
     } else TControl::SetProperty(name, value);

@@ -229,7 +229,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadDefinition{"negative size", "  x: TBevel {\n Width = -1\n }\n", "EReadError",
                       "Line 39, x: property Width must lie between 0 and 32767"},
         BadDefinition{"child of a label", "  l: TLabel {\n  c: TBevel {\n  }\n }\n", "EReadError",
-                      "Line 39: l cannot hold controls"}),
+                      "Line 39: l cannot hold controls"},
+        // Names outside a property's set of names.
+        BadDefinition{"combo box style", "  x: TComboBox {\n Style = csSimple\n }\n", "EReadError",
+                      "Line 39, x: Unknown combo box style csSimple"},
+        BadDefinition{"scroll bars", "  x: TMemo {\n ScrollBars = ssAll\n }\n", "EReadError",
+                      "Line 39, x: Unknown scroll bars ssAll"},
+        BadDefinition{"bevel shape", "  x: TBevel {\n Shape = bsLine\n }\n", "EReadError",
+                      "Line 39, x: Unknown bevel shape bsLine"},
+        BadDefinition{"font style", "  x: TLabel {\n Font.Style = [fsBold, fsStrikeOut]\n }\n", "EReadError",
+                      "Line 39, x: Unknown font style fsStrikeOut"},
+        BadDefinition{"position", "  Position = poDefault\n", "EReadError", "Line 38, Test: Unknown position poDefault"},
+        BadDefinition{"border style", "  BorderStyle = bsNone\n", "EReadError",
+                      "Line 38, Test: Unknown border style bsNone"},
+        BadDefinition{"border icon", "  BorderIcons = [biSystemMenu, biHelp]\n", "EReadError",
+                      "Line 38, Test: Unknown border icon biHelp"}),
     test::NameFromWhat());
 
 TEST(ReadDefinition, RefusesAFieldOfAnotherClassAndAMissingField) {
