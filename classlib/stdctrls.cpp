@@ -4,7 +4,6 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 
-
 namespace gestavo {
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this) {
