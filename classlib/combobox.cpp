@@ -58,7 +58,8 @@ void TComboBox::ConnectEditor() {
     QLineEdit* editor = lineEdit();
     // No completion: every key typed is one edit and one change.
     setCompleter(nullptr);
-    connect(editor, &QLineEdit::textEdited, this, [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
+    connect(editor, &QLineEdit::textEdited, this,
+            [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
 }
 
 void TComboBox::SetItemIndex(int index) {

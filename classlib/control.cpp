@@ -158,7 +158,8 @@ void TControl::SetProperty(const std::string& name, const DefValue& value) {
                 {"fsUnderline", &TFont::underline},
             };
             font.bold = font.italic = font.underline = false;
-            for (const std::string& style : as_ident_set(value, name)) font.*choice_of(style, kStyles, "font style") = true;
+            for (const std::string& style : as_ident_set(value, name))
+                font.*choice_of(style, kStyles, "font style") = true;
         } else UnknownProperty(name);
         SetFont(font);
     } else UnknownProperty(name);

@@ -158,7 +158,8 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent), TControl(this), butto
     setFocusPolicy(Qt::NoFocus);
     // The text area ends 2 pixels left of the buttons.
     setTextMargins(0, 0, TSpinButton::kWidth + 2, 0);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
+    connect(this, &QLineEdit::textEdited, this,
+            [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
     PlaceButton();
 }
 
