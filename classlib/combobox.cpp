@@ -157,7 +157,9 @@ void TComboBox::SetProperty(const std::string& name, const DefValue& value) {
     } else if (name == "ItemIndex") {
         SetItemIndex(as_int(value, name));
     } else if (name == "ItemHeight") {
-        item_height_ = as_int(value, name);
+        // The rows take their height from the font; the entry is checked
+        // and otherwise not used.
+        as_int(value, name);
     } else {
         TControl::SetProperty(name, value);
     }

@@ -44,7 +44,6 @@ private:
     void ConnectEditor();
 
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
-    int item_height_ = 16;
 };
 
 }  // namespace gestavo
