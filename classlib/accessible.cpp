@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWindow>
 
-#include "classlib/application.h"
+#include "classlib/deliver.h"
 
 namespace gestavo {
 

@@ -4,25 +4,19 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QScreen>
 #include <QWidget>
 
 #include "classlib/control.h"
 #include "classlib/forms.h"
 #include "classlib/pictures.h"
-#include "engine/errors.h"
 
 namespace gestavo {
 
 TApplication* Application = nullptr;
-TScreen* Screen = nullptr;
-
-int display_pixels_per_inch() { return Screen ? Screen->PixelsPerInch() : 96; }
 
 namespace {
 
@@ -64,41 +58,6 @@ QString base_name(const QString& path) { return path.mid(path.lastIndexOf(u'/') 
 
 }  // namespace
 
-ErrorInfo ErrorInfo::current() noexcept {
-    ErrorInfo info;
-    try {
-        try {
-            throw;
-        } catch (const Exception& e) {
-            info.class_name = e.class_name();
-            info.message = e.message();
-            const std::string file = e.where().file_name();
-            info.location = file.substr(file.find_last_of('/') + 1) + ":" + std::to_string(e.where().line());
-        } catch (const std::bad_alloc&) {
-            info.class_name = "EOutOfMemory";
-            info.message = "Out of memory";
-        } catch (const std::exception& e) {
-            info.class_name = "Exception";
-            info.message = e.what();
-        } catch (...) {
-            info.class_name = "Exception";
-            info.message = "Unknown error";
-        }
-    } catch (...) {
-        // Describing the error itself ran out of memory.
-        info = ErrorInfo{};
-    }
-    return info;
-}
-
-TScreen::TScreen() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        width_ = screen->geometry().width();
-        height_ = screen->geometry().height();
-        pixels_per_inch_ = qRound(screen->logicalDotsPerInchY());
-    }
-}
-
 QString TApplication::TitleFromPath(const QByteArray& path) {
     QByteArray name = path.mid(path.lastIndexOf('/') + 1);
     if (const qsizetype dot = name.indexOf('.'); dot >= 0) name.truncate(dot);
@@ -127,6 +86,8 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
     if (!setup.app_id.isEmpty()) QGuiApplication::setDesktopFileName(setup.app_id);
 
     Application = this;
+    set_error_report([](const ErrorInfo& error) { Application->ShowException(error); });
+    set_form_host(this);
     Screen = new TScreen();
     const QByteArray path = program_path_bytes();
     module_name_ = base_name(QString::fromLocal8Bit(path));
@@ -145,6 +106,9 @@ TApplication::~TApplication() {
     handle_.reset();
     delete Screen;
     Screen = nullptr;
+    release_capture_control(nullptr);
+    set_form_host(nullptr);
+    set_error_report(nullptr);
     Application = nullptr;
     qt_.reset();
 }
@@ -161,20 +125,15 @@ int TApplication::Run() {
 
 void TApplication::Terminate() { QCoreApplication::exit(0); }
 
-void TApplication::SetCapture(TControl* control) {
-    if (capture_ && capture_ != control) capture_->CancelMode();
-    capture_ = control;
-}
-
-void TApplication::ReleaseCapture(TControl* control) {
-    if (!control || capture_ == control) capture_ = nullptr;
+void TApplication::FormClosed(TForm* form) {
+    if (form == main_form_) Terminate();
 }
 
 void TApplication::ShowException(const ErrorInfo& error) {
     // Whatever holds the mouse capture lets it go first, so that no repeat
     // timer runs on behind the box.
-    if (TControl* holder = capture_) {
-        capture_ = nullptr;
+    if (TControl* holder = capture_control()) {
+        release_capture_control(holder);
         holder->CancelMode();
     }
     if (error_sink_) {

@@ -1,15 +1,8 @@
-// The application object, the screen object and the guard at every entry
-// from Qt into our code.
-//
-// Qt is built without exceptions, so no exception may unwind through one of
-// its frames. Every place where Qt calls us (an event override, a slot, a
-// timer) runs its work through deliver(): an error is caught there and shown
-// in the error box, the handlers that raised it are abandoned, and the
-// program goes on with the next message.
+// The application object: it starts Qt, owns the forms, runs the message
+// loop and shows the error box that deliver() reports to.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,25 +11,15 @@
 #include <QPointer>
 #include <QString>
 
+#include "classlib/deliver.h"
+#include "classlib/forms.h"
 #include "classlib/pictures.h"
+#include "classlib/screen.h"
 
 class QApplication;
 class QWidget;
 
 namespace gestavo {
-
-class TControl;
-class TForm;
-
-// What an error box or a fatal report says about one error.
-struct ErrorInfo {
-    std::string class_name;
-    std::string message;
-    std::string location;  // "file:line", or empty when unknown
-
-    // Describes the exception being handled; never throws.
-    static ErrorInfo current() noexcept;
-};
 
 // What the program tells the class library about itself at start.
 struct TApplicationSetup {
@@ -60,20 +43,7 @@ protected:
     ~ErrorSink() = default;
 };
 
-class TScreen {
-public:
-    TScreen();
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    int PixelsPerInch() const { return pixels_per_inch_; }
-
-private:
-    int width_ = 0;
-    int height_ = 0;
-    int pixels_per_inch_ = 96;
-};
-
-class TApplication {
+class TApplication : public FormHost {
 public:
     // Starts Qt for the program that `setup` describes. When no display can
     // be opened, prints one line to standard error and ends the process
@@ -86,7 +56,7 @@ public:
     // The title derived from the program file's name: what follows the last
     // "/", cut at its first ".", every character after the first in lower
     // case.
-    const QString& Title() const { return title_; }
+    const QString& Title() const override { return title_; }
     static QString TitleFromPath(const QByteArray& path);
     const QIcon& Icon() const { return icon_; }
     // The hidden window that owns every error box.
@@ -127,14 +97,9 @@ public:
     void ShowFatal(const ErrorInfo& error);
     static QString FatalText(const ErrorInfo& error, const QString& module_name);
 
-    // The control that holds the mouse capture, if any: it is sent cancel
-    // mode before an error box appears.
-    void SetCapture(TControl* control);
-    void ReleaseCapture(TControl* control);
-    TControl* Capture() const { return capture_; }
-
 private:
     void AdoptForm(TForm* form);
+    void FormClosed(TForm* form) override;
 
     // What Qt is given of the command line: the program's name only. Qt
     // keeps a reference to the count for the whole run.
@@ -147,25 +112,9 @@ private:
     std::unique_ptr<QWidget> handle_;
     TForm* main_form_ = nullptr;
     std::vector<std::unique_ptr<TForm>> forms_;
-    TControl* capture_ = nullptr;
     ErrorSink* error_sink_ = nullptr;
 };
 
 extern TApplication* Application;
-extern TScreen* Screen;
-
-// Runs one entry from Qt into our code; an error ends it in the error box.
-template <class F>
-void deliver(F&& work) noexcept {
-    std::optional<ErrorInfo> error;
-    try {
-        work();
-    } catch (...) {
-        error = ErrorInfo::current();
-    }
-    if (error) {
-        if (Application) Application->ShowException(*error);
-    }
-}
 
 }  // namespace gestavo

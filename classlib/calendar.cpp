@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
-#include "classlib/application.h"
+#include "classlib/deliver.h"
 #include "classlib/errors.h"
 
 namespace gestavo {
@@ -40,16 +40,12 @@ void TCalendar::WritePart(Part part, std::int16_t value) {
     date_ = date;
     parts_ = next;
     Relayout();
-    Change();
+    RaiseChange(OnChange);
 }
 
 void TCalendar::SetStartOfWeek(int start) {
     start_of_week_ = std::clamp(start, 0, kDaysInWeek - 1);
     Relayout();
-}
-
-void TCalendar::Change() {
-    if (!Loading() && OnChange) OnChange(this);
 }
 
 int TCalendar::MonthOffset() const {
@@ -211,7 +207,7 @@ void TCalendar::mousePressEvent(QMouseEvent* event) {
         // Only a press on a week row starts a selection.
         if (!cell || !is_week_cell(*cell)) return;
         tracking_ = true;
-        Application->SetCapture(this);
+        set_capture_control(this);
         Select(*cell);
     });
 }
@@ -269,7 +265,7 @@ void TCalendar::CancelModeKeepSelection() {
     scroll_timer_.stop();
     if (tracking_) {
         tracking_ = false;
-        if (Application) Application->ReleaseCapture(this);
+        release_capture_control(this);
     }
 }
 

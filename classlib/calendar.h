@@ -122,7 +122,6 @@ private:
     void Commit();
     void TrackTo(QPoint point);
     void ScrollToward(QPoint point);
-    void Change();
     void CancelModeKeepSelection();
     void AnnounceSelection();
 

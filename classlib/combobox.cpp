@@ -9,8 +9,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 
-#include "classlib/application.h"
-#include "classlib/errors.h"
+#include "classlib/deliver.h"
 
 namespace gestavo {
 
@@ -45,7 +44,7 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
     setMaxVisibleItems(8);
     setInsertPolicy(QComboBox::NoInsert);
     // A pick from the open list, or Enter on a text that names an entry.
-    connect(this, &QComboBox::activated, this, [this](int) { deliver([this] { Change(); }); });
+    connect(this, &QComboBox::activated, this, [this](int) { deliver([this] { RaiseChange(OnChange); }); });
     SetStyle(TComboBoxStyle::csDropDown);
 }
 
@@ -61,7 +60,8 @@ void TComboBox::ConnectEditor() {
     QLineEdit* editor = lineEdit();
     // No completion: every key typed is one edit and one change.
     setCompleter(nullptr);
-    connect(editor, &QLineEdit::textEdited, this, [this](const QString&) { deliver([this] { Change(); }); });
+    connect(editor, &QLineEdit::textEdited, this,
+            [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
 }
 
 void TComboBox::SetItemIndex(int index) {
@@ -78,15 +78,11 @@ void TComboBox::SetText(const std::string& text) {
     }
 }
 
-void TComboBox::Change() {
-    if (!Loading() && OnChange) OnChange(this);
-}
-
 void TComboBox::PickByKey(int index) {
     if (index < 0 || index >= count() || index == currentIndex()) return;
     setCurrentIndex(index);
     if (isEditable()) lineEdit()->selectAll();
-    Change();
+    RaiseChange(OnChange);
 }
 
 void TComboBox::keyPressEvent(QKeyEvent* event) {
@@ -147,10 +143,11 @@ void TComboBox::wheelEvent(QWheelEvent* event) {
 
 void TComboBox::SetProperty(const std::string& name, const DefValue& value) {
     if (name == "Style") {
-        const std::string s = as_ident(value, name);
-        if (s == "csDropDown") SetStyle(TComboBoxStyle::csDropDown);
-        else if (s == "csDropDownList") SetStyle(TComboBoxStyle::csDropDownList);
-        else throw EReadError("Unknown combo box style " + s);
+        static constexpr Choice<TComboBoxStyle> kStyles[] = {
+            {"csDropDown", TComboBoxStyle::csDropDown},
+            {"csDropDownList", TComboBoxStyle::csDropDownList},
+        };
+        SetStyle(as_choice(value, name, kStyles, "combo box style"));
     } else if (name == "Items") {
         const QString text = currentText();
         clear();
@@ -162,8 +159,8 @@ void TComboBox::SetProperty(const std::string& name, const DefValue& value) {
     } else if (name == "ItemIndex") {
         SetItemIndex(as_int(value, name));
     } else if (name == "ItemHeight") {
-        // The entries are as high as their font makes them; the stored
-        // height is checked like every number and has no other use.
+        // The rows take their height from the font; the entry is checked
+        // and otherwise not used.
         as_int(value, name);
     } else {
         TControl::SetProperty(name, value);

@@ -40,7 +40,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void Change();
     void PickByKey(int index);
     void ConnectEditor();
 

@@ -1,13 +1,27 @@
 #include "classlib/control.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QPalette>
 
 #include "classlib/errors.h"
-#include "classlib/numtext.h"
+#include "classlib/screen.h"
 
 namespace gestavo {
+
+std::int32_t mul_div(std::int32_t value, std::int32_t numerator, std::int32_t denominator) noexcept {
+    if (denominator == 0) return -1;
+    std::int64_t product = std::int64_t{value} * numerator;
+    const std::int64_t d = denominator;
+    const bool negative = (product < 0) != (d < 0);
+    std::int64_t p = product < 0 ? -product : product;
+    const std::int64_t q = d < 0 ? -d : d;
+    std::int64_t result = (p + q / 2) / q;
+    if (negative) result = -result;
+    if (result > std::numeric_limits<std::int32_t>::max() || result < std::numeric_limits<std::int32_t>::min()) return -1;
+    return static_cast<std::int32_t>(result);
+}
 
 QFont TFont::to_qfont() const {
     QFont f(QString::fromStdString(name));
@@ -53,6 +67,21 @@ QColor color_from_name(const std::string& name, const std::string& property) {
         if (name == n) return c;
     if (name == "clWindowText") return QPalette().color(QPalette::WindowText);
     throw EReadError("Unknown colour " + name + " for property " + property);
+}
+
+namespace {
+TControl* g_capture = nullptr;
+}  // namespace
+
+TControl* capture_control() { return g_capture; }
+
+void set_capture_control(TControl* control) {
+    if (g_capture && g_capture != control) g_capture->CancelMode();
+    g_capture = control;
+}
+
+void release_capture_control(TControl* control) {
+    if (!control || g_capture == control) g_capture = nullptr;
 }
 
 void TControl::SetName(const std::string& name) {
@@ -123,13 +152,14 @@ void TControl::SetProperty(const std::string& name, const DefValue& value) {
         else if (part == "Height") font.height = as_int(value, name, -kMaxCoordinate, kMaxCoordinate);
         else if (part == "Color") font.color = color_from_name(as_ident(value, name), name);
         else if (part == "Style") {
+            static constexpr Choice<bool TFont::*> kStyles[] = {
+                {"fsBold", &TFont::bold},
+                {"fsItalic", &TFont::italic},
+                {"fsUnderline", &TFont::underline},
+            };
             font.bold = font.italic = font.underline = false;
-            for (const std::string& style : as_ident_set(value, name)) {
-                if (style == "fsBold") font.bold = true;
-                else if (style == "fsItalic") font.italic = true;
-                else if (style == "fsUnderline") font.underline = true;
-                else throw EReadError("Unknown font style " + style);
-            }
+            for (const std::string& style : as_ident_set(value, name))
+                font.*choice_of(style, kStyles, "font style") = true;
         } else UnknownProperty(name);
         SetFont(font);
     } else UnknownProperty(name);
@@ -141,6 +171,10 @@ bool TControl::BindOnChange(const std::string& name, TNotifyEvent& slot, TNotify
     if (name != "OnChange") return false;
     slot = std::move(handler);
     return true;
+}
+
+void TControl::RaiseChange(const TNotifyEvent& handler) {
+    if (!loading_ && handler) handler(this);
 }
 
 void TControl::ChangeScale(int numerator, int denominator) {

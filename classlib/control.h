@@ -88,6 +88,9 @@ public:
 protected:
     // Binds an OnChange entry to `slot`; false for any other event.
     static bool BindOnChange(const std::string& name, TNotifyEvent& slot, TNotifyEvent handler);
+    // The one way a component raises its change event: `handler` runs,
+    // with this control as the sender, unless a definition is being read.
+    void RaiseChange(const TNotifyEvent& handler);
     virtual void Loaded() {}
     virtual void FontChanged() {}
     [[noreturn]] void UnknownProperty(const std::string& name) const;
@@ -102,12 +105,20 @@ private:
     TFont font_;
 };
 
+// Multiplies by numerator / denominator with a 64-bit product, rounding
+// half away from zero, as edges and fonts are scaled; -1 when the
+// denominator is 0 or the result leaves the 32-bit range.
+std::int32_t mul_div(std::int32_t value, std::int32_t numerator, std::int32_t denominator) noexcept;
+
 // Applies TFont's face, size and colour to a widget.
 void apply_font(QWidget* widget, const TFont& font);
 
-// The display's logical pixels per inch, as the screen object read it
-// (96 until one exists).
-int display_pixels_per_inch();
+// The control that holds the mouse capture, if any: whatever shows an
+// error box sends it cancel mode first. A new holder cancels the mode of
+// the one before; releasing with nullptr lets go whoever holds it.
+TControl* capture_control();
+void set_capture_control(TControl* control);
+void release_capture_control(TControl* control);
 
 // A colour name of a definition (clBlack, clWindow, ...); throws EReadError.
 QColor color_from_name(const std::string& name, const std::string& property);

@@ -62,6 +62,10 @@ std::vector<std::string> as_string_list(const DefValue& v, const std::string& pr
     return out;
 }
 
+void unknown_choice(const char* what, const std::string& name) {
+    throw EReadError("Unknown " + std::string(what) + " " + name);
+}
+
 std::vector<std::string> as_ident_set(const DefValue& v, const std::string& property) {
     if (v.kind != DefValue::Kind::List) wrong_kind(v, property, "a list of names");
     std::vector<std::string> out;

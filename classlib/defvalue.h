@@ -2,6 +2,7 @@
 // controls' property setters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,5 +34,29 @@ std::string as_ident(const DefValue& v, const std::string& property);
 bool as_bool(const DefValue& v, const std::string& property);
 std::vector<std::string> as_string_list(const DefValue& v, const std::string& property);
 std::vector<std::string> as_ident_set(const DefValue& v, const std::string& property);
+
+// One of the names a property may take, with what it stands for.
+template <class T>
+struct Choice {
+    const char* name;
+    T value;
+};
+
+[[noreturn]] void unknown_choice(const char* what, const std::string& name);
+
+// What `name` stands for among `choices`; throws EReadError "Unknown
+// <what> <name>" for a name that is not among them.
+template <class T, std::size_t N>
+T choice_of(const std::string& name, const Choice<T> (&choices)[N], const char* what) {
+    for (const Choice<T>& choice : choices)
+        if (name == choice.name) return choice.value;
+    unknown_choice(what, name);
+}
+
+// The same for a property whose value is one name.
+template <class T, std::size_t N>
+T as_choice(const DefValue& v, const std::string& property, const Choice<T> (&choices)[N], const char* what) {
+    return choice_of(as_ident(v, property), choices, what);
+}
 
 }  // namespace gestavo

@@ -10,36 +10,54 @@
 #include <QShortcut>
 
 #include "classlib/accessible.h"
-#include "classlib/application.h"
 #include "classlib/calendar.h"
 #include "classlib/combobox.h"
+#include "classlib/deliver.h"
 #include "classlib/errors.h"
-#include "classlib/numtext.h"
+#include "classlib/screen.h"
 #include "classlib/spinedit.h"
 #include "classlib/stdctrls.h"
 
 namespace gestavo {
 
-TControl* create_control(const std::string& class_name, QWidget* parent) {
-    if (class_name == "TCalendar") return new TCalendar(parent);
-    if (class_name == "TSpinEdit") return new TSpinEdit(parent);
-    if (class_name == "TComboBox") return new TComboBox(parent);
-    if (class_name == "TEdit") return new TEdit(parent);
-    if (class_name == "TMemo") return new TMemo(parent);
-    if (class_name == "TLabel") return new TLabel(parent);
-    if (class_name == "TGroupBox") return new TGroupBox(parent);
-    if (class_name == "TBevel") return new TBevel(parent);
-    return nullptr;
+namespace {
+
+// Every class a definition may name, with the function that makes one.
+template <class T>
+TControl* make_control(QWidget* parent) {
+    return new T(parent);
 }
 
-namespace {
+struct ControlClass {
+    std::string_view name;
+    TControl* (*create)(QWidget* parent);
+};
+
+constexpr ControlClass kControlClasses[] = {
+    {"TCalendar", make_control<TCalendar>}, {"TSpinEdit", make_control<TSpinEdit>},
+    {"TComboBox", make_control<TComboBox>}, {"TEdit", make_control<TEdit>},
+    {"TMemo", make_control<TMemo>},         {"TLabel", make_control<TLabel>},
+    {"TGroupBox", make_control<TGroupBox>}, {"TBevel", make_control<TBevel>},
+};
+
+FormHost* g_host = nullptr;
+
 // How a read error names the line of the definition it stands on.
 std::string at_line(int line) { return "Line " + std::to_string(line); }
 
 bool holds_controls(const TControl* control) {
     return dynamic_cast<const TForm*>(control) || dynamic_cast<const TGroupBox*>(control);
 }
+
 }  // namespace
+
+void set_form_host(FormHost* host) { g_host = host; }
+
+TControl* create_control(const std::string& class_name, QWidget* parent) {
+    for (const ControlClass& control_class : kControlClasses)
+        if (control_class.name == class_name) return control_class.create(parent);
+    return nullptr;
+}
 
 TForm::TForm() : QWidget(nullptr), TControl(this) {
     // Every component lives on a form, so the first form puts their
@@ -57,9 +75,7 @@ TForm::TForm() : QWidget(nullptr), TControl(this) {
     SetFont(font);
 }
 
-TForm::~TForm() {
-    if (Application) Application->ReleaseCapture(nullptr);
-}
+TForm::~TForm() { release_capture_control(nullptr); }
 
 void TForm::Load() {
     std::string class_name = ClassName();
@@ -158,23 +174,25 @@ void TForm::SetProperty(const std::string& name, const DefValue& value) {
     else if (name == "PixelsPerInch") pixels_per_inch_ = std::max(1, as_int(value, name));
     else if (name == "TextHeight") text_height_ = as_int(value, name);
     else if (name == "Position") {
-        const std::string p = as_ident(value, name);
-        if (p == "poScreenCenter") position_ = TPosition::poScreenCenter;
-        else if (p == "poDesigned") position_ = TPosition::poDesigned;
-        else throw EReadError("Unknown position " + p);
+        static constexpr Choice<TPosition> kPositions[] = {
+            {"poScreenCenter", TPosition::poScreenCenter},
+            {"poDesigned", TPosition::poDesigned},
+        };
+        position_ = as_choice(value, name, kPositions, "position");
     } else if (name == "BorderStyle") {
-        const std::string b = as_ident(value, name);
-        if (b == "bsSingle") border_style_ = TBorderStyle::bsSingle;
-        else if (b == "bsSizeable") border_style_ = TBorderStyle::bsSizeable;
-        else throw EReadError("Unknown border style " + b);
+        static constexpr Choice<TBorderStyle> kBorderStyles[] = {
+            {"bsSingle", TBorderStyle::bsSingle},
+            {"bsSizeable", TBorderStyle::bsSizeable},
+        };
+        border_style_ = as_choice(value, name, kBorderStyles, "border style");
     } else if (name == "BorderIcons") {
+        static constexpr Choice<bool TForm::*> kIcons[] = {
+            {"biSystemMenu", &TForm::system_menu_},
+            {"biMinimize", &TForm::minimize_box_},
+            {"biMaximize", &TForm::maximize_box_},
+        };
         system_menu_ = minimize_box_ = maximize_box_ = false;
-        for (const std::string& icon : as_ident_set(value, name)) {
-            if (icon == "biSystemMenu") system_menu_ = true;
-            else if (icon == "biMinimize") minimize_box_ = true;
-            else if (icon == "biMaximize") maximize_box_ = true;
-            else throw EReadError("Unknown border icon " + icon);
-        }
+        for (const std::string& icon : as_ident_set(value, name)) this->*choice_of(icon, kIcons, "border icon") = true;
     } else if (name == "Width" || name == "Height" || name == "TabOrder" || name == "Visible") {
         UnknownProperty(name);
     } else TControl::SetProperty(name, value);
@@ -267,9 +285,9 @@ void TForm::Show() {
     }
     // The minimised label is the application's title, not the caption; it
     // is on the native window before the window is mapped.
-    if (Application) {
+    if (g_host) {
         winId();
-        setWindowIconText(Application->Title());
+        setWindowIconText(g_host->Title());
     }
     showNormal();
     raise();
@@ -280,7 +298,7 @@ void TForm::closeEvent(QCloseEvent* event) {
     // Closing asks for nothing and saves nothing; closing the main window
     // ends the program.
     event->accept();
-    if (Application && Application->MainForm() == this) Application->Terminate();
+    if (g_host) g_host->FormClosed(this);
 }
 
 }  // namespace gestavo

@@ -8,12 +8,30 @@
 #include <string>
 #include <vector>
 
+#include <QString>
 #include <QWidget>
 
 #include "classlib/control.h"
 #include "classlib/definition.h"
 
 namespace gestavo {
+
+class TForm;
+
+// What a form asks of the application that shows it. The application
+// installs itself with set_form_host() for as long as it runs.
+class FormHost {
+public:
+    // The title that labels a minimised window.
+    virtual const QString& Title() const = 0;
+    // A form has closed; closing the main form ends the program.
+    virtual void FormClosed(TForm* form) = 0;
+
+protected:
+    ~FormHost() = default;
+};
+
+void set_form_host(FormHost* host);
 
 enum class TPosition { poDesigned, poScreenCenter };
 enum class TBorderStyle { bsSingle, bsSizeable };

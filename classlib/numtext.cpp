@@ -55,17 +55,4 @@ std::string format_integer(std::int32_t value) {
     return std::string(buffer, result.ptr);
 }
 
-std::int32_t mul_div(std::int32_t value, std::int32_t numerator, std::int32_t denominator) noexcept {
-    if (denominator == 0) return -1;
-    std::int64_t product = std::int64_t{value} * numerator;
-    const std::int64_t d = denominator;
-    const bool negative = (product < 0) != (d < 0);
-    std::int64_t p = product < 0 ? -product : product;
-    const std::int64_t q = d < 0 ? -d : d;
-    std::int64_t result = (p + q / 2) / q;
-    if (negative) result = -result;
-    if (result > std::numeric_limits<std::int32_t>::max() || result < std::numeric_limits<std::int32_t>::min()) return -1;
-    return static_cast<std::int32_t>(result);
-}
-
 }  // namespace gestavo

@@ -20,8 +20,4 @@ std::optional<std::int32_t> parse_integer(std::u16string_view text) noexcept;
 // Plain decimal text: "-" for negatives, no leading zeros.
 std::string format_integer(std::int32_t value);
 
-// Multiplies by numerator / denominator with a 64-bit product, rounding
-// half away from zero, as layouts are scaled.
-std::int32_t mul_div(std::int32_t value, std::int32_t numerator, std::int32_t denominator) noexcept;
-
 }  // namespace gestavo

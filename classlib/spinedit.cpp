@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
-#include "classlib/application.h"
+#include "classlib/deliver.h"
 #include "classlib/numtext.h"
 
 namespace gestavo {
@@ -94,7 +94,7 @@ void TSpinButton::Press(QPoint point) {
     if (field_->focusPolicy() != Qt::NoFocus) field_->setFocus(Qt::MouseFocusReason);
     pressed_ = part;
     over_ = true;
-    Application->SetCapture(field_);
+    set_capture_control(field_);
     timer_.start(kFirstRepeatMs, this);
     update();
 }
@@ -149,7 +149,7 @@ void TSpinButton::CancelMode() {
     if (pressed_ != Part::None) {
         pressed_ = Part::None;
         over_ = false;
-        if (Application) Application->ReleaseCapture(field_);
+        release_capture_control(field_);
         update();
     }
 }
@@ -158,7 +158,8 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent), TControl(this), butto
     setFocusPolicy(Qt::NoFocus);
     // The text area ends 2 pixels left of the buttons.
     setTextMargins(0, 0, TSpinButton::kWidth + 2, 0);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString&) { deliver([this] { Change(); }); });
+    connect(this, &QLineEdit::textEdited, this,
+            [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
     PlaceButton();
 }
 
@@ -178,7 +179,7 @@ void TSpinEdit::SetValue(std::int32_t value) {
     const QString text = QString::fromStdString(format_integer(CheckValue(value)));
     if (text == this->text()) return;
     setText(text);
-    Change();
+    RaiseChange(OnChange);
 }
 
 void TSpinEdit::StepUp() {
@@ -193,10 +194,6 @@ void TSpinEdit::StepDown() {
     const std::int32_t value = Value();
     if (value < std::numeric_limits<std::int32_t>::min() + increment_) return;
     SetValue(value - increment_);
-}
-
-void TSpinEdit::Change() {
-    if (!Loading() && OnChange) OnChange(this);
 }
 
 bool TSpinEdit::AcceptsChar(QChar c) {

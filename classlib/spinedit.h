@@ -94,7 +94,6 @@ protected:
 
 private:
     std::int32_t CheckValue(std::int32_t value) const;
-    void Change();
     void PlaceButton();
 
     TSpinButton* button_;

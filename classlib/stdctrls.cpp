@@ -4,8 +4,6 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 
-#include "classlib/errors.h"
-
 namespace gestavo {
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this) {
@@ -51,12 +49,18 @@ void TMemo::SetProperty(const std::string& name, const DefValue& value) {
         for (const std::string& line : as_string_list(value, name)) lines << QString::fromStdString(line);
         setPlainText(lines.join(u'\n'));
     } else if (name == "ScrollBars") {
-        const std::string bars = as_ident(value, name);
-        const bool vertical = bars == "ssVertical" || bars == "ssBoth";
-        const bool horizontal = bars == "ssHorizontal" || bars == "ssBoth";
-        if (!vertical && !horizontal && bars != "ssNone") throw EReadError("Unknown scroll bars " + bars);
-        setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        struct Bars {
+            bool vertical, horizontal;
+        };
+        static constexpr Choice<Bars> kBars[] = {
+            {"ssNone", {false, false}},
+            {"ssHorizontal", {false, true}},
+            {"ssVertical", {true, false}},
+            {"ssBoth", {true, true}},
+        };
+        const Bars bars = as_choice(value, name, kBars, "scroll bars");
+        setVerticalScrollBarPolicy(bars.vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(bars.horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     } else if (name == "WordWrap") {
         setLineWrapMode(as_bool(value, name) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     } else TControl::SetProperty(name, value);
@@ -129,10 +133,11 @@ TBevel::TBevel(QWidget* parent) : QFrame(parent), TControl(this) {
 
 void TBevel::SetProperty(const std::string& name, const DefValue& value) {
     if (name == "Shape") {
-        const std::string shape = as_ident(value, name);
-        if (shape == "bsFrame") setFrameStyle(QFrame::Box | QFrame::Sunken);
-        else if (shape == "bsBox") setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        else throw EReadError("Unknown bevel shape " + shape);
+        static constexpr Choice<int> kShapes[] = {
+            {"bsFrame", QFrame::Box | QFrame::Sunken},
+            {"bsBox", QFrame::Panel | QFrame::Sunken},
+        };
+        setFrameStyle(as_choice(value, name, kShapes, "bevel shape"));
     } else TControl::SetProperty(name, value);
 }
 

@@ -77,6 +77,10 @@ TEST(BevelTest, IsASunkenFrame) {
     test::Host host;
     TBevel bevel(&host);
     bevel.SetProperty("Shape", test::ident("bsFrame"));
+    EXPECT_EQ(bevel.frameShape(), QFrame::Box);
+    EXPECT_EQ(bevel.frameShadow(), QFrame::Sunken);
+    bevel.SetProperty("Shape", test::ident("bsBox"));
+    EXPECT_EQ(bevel.frameShape(), QFrame::Panel);
     EXPECT_EQ(bevel.frameShadow(), QFrame::Sunken);
     EXPECT_FALSE(bevel.TakesFocus());
 }
@@ -94,6 +98,45 @@ TEST(MemoTest, IsReadOnly) {
     memo.setFocus();
     QTest::keyClicks(&memo, "abc");
     EXPECT_EQ(memo.toPlainText(), QStringLiteral("one\ntwo"));
+}
+
+struct ScrollBarsCase {
+    const char* name;
+    Qt::ScrollBarPolicy vertical;
+    Qt::ScrollBarPolicy horizontal;
+};
+
+TEST(MemoTest, ScrollBarsNameWhichBarsMayShow) {
+    const ScrollBarsCase cases[] = {
+        {"ssNone", Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff},
+        {"ssHorizontal", Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded},
+        {"ssVertical", Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff},
+        {"ssBoth", Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded},
+    };
+    test::Host host;
+    TMemo memo(&host);
+    for (const ScrollBarsCase& c : cases) {
+        memo.SetProperty("ScrollBars", test::ident(c.name));
+        EXPECT_EQ(memo.verticalScrollBarPolicy(), c.vertical) << c.name;
+        EXPECT_EQ(memo.horizontalScrollBarPolicy(), c.horizontal) << c.name;
+    }
+}
+
+TEST(LabelTest, FontStyleSetsExactlyTheNamedStyles) {
+    test::Host host;
+    TLabel label(&host);
+    DefValue styles;
+    styles.kind = DefValue::Kind::List;
+    styles.items = {test::ident("fsItalic"), test::ident("fsUnderline")};
+    label.SetProperty("Font.Style", styles);
+    EXPECT_FALSE(label.Font().bold);
+    EXPECT_TRUE(label.Font().italic);
+    EXPECT_TRUE(label.Font().underline);
+    styles.items = {test::ident("fsBold")};
+    label.SetProperty("Font.Style", styles);
+    EXPECT_TRUE(label.Font().bold);
+    EXPECT_FALSE(label.Font().italic);
+    EXPECT_FALSE(label.Font().underline);
 }
 
 }  // namespace

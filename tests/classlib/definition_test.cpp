@@ -7,7 +7,6 @@
 #include "classlib/definition.h"
 #include "classlib/errors.h"
 #include "classlib/forms.h"
-#include "classlib/numtext.h"
 #include "classlib/spinedit.h"
 #include "classlib/stdctrls.h"
 #include "tests/support/test_support.h"
@@ -158,6 +157,15 @@ TEST(ReadDefinition, TabOrderWalksEachParentsChildrenInOrder) {
     EXPECT_EQ(form.FindComponent("box")->widget()->focusPolicy(), Qt::NoFocus);
 }
 
+TEST(MulDiv, RoundsHalfAwayFromZero) {
+    EXPECT_EQ(mul_div(488, 15, 16), 458);   // 457.5
+    EXPECT_EQ(mul_div(294, 15, 16), 276);   // 275.625
+    EXPECT_EQ(mul_div(-13, 120, 96), -16);  // -16.25
+    EXPECT_EQ(mul_div(-3, 1, 2), -2);       // -1.5
+    EXPECT_EQ(mul_div(3, 1, 2), 2);
+    EXPECT_EQ(mul_div(100000, 100000, 10), 1000000000);
+}
+
 TEST(ReadDefinition, ScalesTheLayoutWhenTheTextHeightDiffers) {
     TTestForm probe;
     const int measured = probe.MeasureTextHeight();
@@ -221,7 +229,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadDefinition{"negative size", "  x: TBevel {\n Width = -1\n }\n", "EReadError",
                       "Line 39, x: property Width must lie between 0 and 32767"},
         BadDefinition{"child of a label", "  l: TLabel {\n  c: TBevel {\n  }\n }\n", "EReadError",
-                      "Line 39: l cannot hold controls"}),
+                      "Line 39: l cannot hold controls"},
+        // Names outside a property's set of names.
+        BadDefinition{"combo box style", "  x: TComboBox {\n Style = csSimple\n }\n", "EReadError",
+                      "Line 39, x: Unknown combo box style csSimple"},
+        BadDefinition{"scroll bars", "  x: TMemo {\n ScrollBars = ssAll\n }\n", "EReadError",
+                      "Line 39, x: Unknown scroll bars ssAll"},
+        BadDefinition{"bevel shape", "  x: TBevel {\n Shape = bsLine\n }\n", "EReadError",
+                      "Line 39, x: Unknown bevel shape bsLine"},
+        BadDefinition{"font style", "  x: TLabel {\n Font.Style = [fsBold, fsStrikeOut]\n }\n", "EReadError",
+                      "Line 39, x: Unknown font style fsStrikeOut"},
+        BadDefinition{"position", "  Position = poDefault\n", "EReadError",
+                      "Line 38, Test: Unknown position poDefault"},
+        BadDefinition{"border style", "  BorderStyle = bsNone\n", "EReadError",
+                      "Line 38, Test: Unknown border style bsNone"},
+        BadDefinition{"border icon", "  BorderIcons = [biSystemMenu, biHelp]\n", "EReadError",
+                      "Line 38, Test: Unknown border icon biHelp"}),
     test::CaseName());
 
 TEST(ReadDefinition, RefusesAFieldOfAnotherClassAndAMissingField) {

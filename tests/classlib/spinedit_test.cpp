@@ -49,15 +49,6 @@ TEST(FormatInteger, IsPlainDecimal) {
     EXPECT_EQ(format_integer(INT32_MIN), "-2147483648");
 }
 
-TEST(MulDiv, RoundsHalfAwayFromZero) {
-    EXPECT_EQ(mul_div(488, 15, 16), 458);   // 457.5
-    EXPECT_EQ(mul_div(294, 15, 16), 276);   // 275.625
-    EXPECT_EQ(mul_div(-13, 120, 96), -16);  // -16.25
-    EXPECT_EQ(mul_div(-3, 1, 2), -2);       // -1.5
-    EXPECT_EQ(mul_div(3, 1, 2), 2);
-    EXPECT_EQ(mul_div(100000, 100000, 10), 1000000000);
-}
-
 class SpinEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -272,9 +263,9 @@ TEST_F(SpinEditTest, CancelModeStopsTheRepeat) {
     test::ErrorRecorder recorder;
     SetText("0");
     QTest::mousePress(field->Button(), Qt::LeftButton, {}, UpArrow());
-    EXPECT_EQ(Application->Capture(), field);
+    EXPECT_EQ(capture_control(), field);
     Application->ShowException({"EConvertError", "x", {}});
-    EXPECT_EQ(Application->Capture(), nullptr);
+    EXPECT_EQ(capture_control(), nullptr);
     EXPECT_FALSE(field->Button()->Repeating());
     QTest::qWait(TSpinButton::kFirstRepeatMs + TSpinButton::kRepeatMs);
     QTest::mouseRelease(field->Button(), Qt::LeftButton, {}, UpArrow());

@@ -186,12 +186,12 @@ public:
 
 TEST(ErrorReportTest, ReleasesTheMouseCaptureBeforeTheBox) {
     CaptureHolder holder;
-    Application->SetCapture(&holder);
+    set_capture_control(&holder);
     const BoxSeen seen = answer_box([] { Application->ShowException(convert_error("x")); });
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ(holder.cancels, 1);
     EXPECT_FALSE(holder.box_was_up);
-    EXPECT_EQ(Application->Capture(), nullptr);
+    EXPECT_EQ(capture_control(), nullptr);
 }
 
 TEST(ErrorReportTest, TheWindowActiveBeforeIsActiveAgainAfterOk) {

@@ -404,7 +404,7 @@ void Driver::CheckAll() {
 
     // The grid shows the held day, except while a drag moves the selection
     // (the calendar then holds the mouse capture).
-    if (Application->Capture() != w_->day) {
+    if (capture_control() != w_->day) {
         const GridCell selected = w->day->Selected();
         if (w->day->DayAt(selected) != cal.day)
             Fail("the selected cell (" + std::to_string(selected.col) + "," + std::to_string(selected.row) +

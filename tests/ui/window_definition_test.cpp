@@ -3,7 +3,7 @@
 
 #include <QFontInfo>
 
-#include "classlib/numtext.h"
+#include "classlib/control.h"
 #include "window_fixture.h"
 
 namespace gestavo {

@@ -1,0 +1,27 @@
+// The screen object: the primary display's size and logical pixels per
+// inch, as they were when the application started.
+#pragma once
+
+namespace gestavo {
+
+class TScreen {
+public:
+    TScreen();
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int PixelsPerInch() const { return pixels_per_inch_; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    int pixels_per_inch_ = 96;
+};
+
+// Made by the application when it starts; nullptr before and after.
+extern TScreen* Screen;
+
+// The display's logical pixels per inch, as the screen object read it
+// (96 until one exists).
+int display_pixels_per_inch();
+
+}  // namespace gestavo
