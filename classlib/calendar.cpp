@@ -10,6 +10,7 @@
 
 #include "classlib/application.h"
 #include "classlib/errors.h"
+#include "engine/date_format.h"
 
 namespace gestavo {
 
