@@ -1,18 +1,18 @@
 // Dates rendered by a pattern (the rules are in date_format.h).
 //
-// How rendering works. A pattern is read into pieces: up to eight literal
-// characters, then at most one field. A DateFormat reads all of them once
-// and keeps them; render_date reads each piece just before writing it. Both
-// write a piece the same way, into a work buffer, with a few fixed-size
-// stores instead of a loop over characters: its literal characters as one
-// 8-byte store whatever their number, a name as one 4-byte store, two digits
-// as one 2-byte store from a table. Such a store may reach past the piece's
-// own text; the next piece overwrites what lies beyond, and the work buffer
-// has room for it after the last one. So no store is checked against the
-// end: a rendering checks at most once per piece whether the text has
-// reached kMaxRenderedLength, and cuts the text there at the end. The
-// caller's buffer, or the string, only ever receives the text itself, in one
-// copy.
+// How rendering works. One reader (read_step) takes a pattern apart into
+// literal characters and fields. A DateFormat gathers them once into pieces:
+// up to eight literal characters, then at most one field; render_date writes
+// each as it is read. Either way the text goes into a work buffer with a few
+// fixed-size stores instead of loops over characters: a piece's literal
+// characters as one 8-byte store whatever their number, a name as one 4-byte
+// store, two digits as one 2-byte store from a table. Such a store may reach
+// past the text written so far; what follows overwrites what lies beyond,
+// and the work buffer has room for it after the last one. So no store is
+// checked against the end: a rendering checks at most once per piece (or
+// per character and field) whether the text has reached kMaxRenderedLength,
+// and cuts the text there at the end. The caller's buffer, or the string,
+// only ever receives the text itself, in one copy.
 #include "engine/date_format.h"
 
 #include <array>
