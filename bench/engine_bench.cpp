@@ -5,7 +5,7 @@
 // After the runs it prints a line comparing the engine with the baseline,
 // one comparing the two without the std::string, and the cost of the
 // result string alone, which both pay.
-#include "engine/dates.h"
+#include "engine/date_format.h"
 #include "engine/due_date.h"
 
 #include <benchmark/benchmark.h>

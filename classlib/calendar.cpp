@@ -8,6 +8,7 @@
 
 #include "classlib/deliver.h"
 #include "classlib/errors.h"
+#include "engine/date_format.h"
 
 namespace gestavo {
 

@@ -15,7 +15,7 @@
 #include <QFrame>
 
 #include "classlib/control.h"
-#include "engine/dates.h"
+#include "engine/civil_date.h"
 
 namespace gestavo {
 

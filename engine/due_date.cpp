@@ -7,9 +7,14 @@ namespace {
 // The cycle's difference from the standard cycle moves the date by half.
 constexpr double kCycleAdjustmentDivisor = 2;
 
-}  // namespace
+// Every due date is shown by this one pattern, so it is read into its
+// pieces once, at the first call, rather than at every rendering.
+const DateFormat& due_date_format() {
+    static const DateFormat format(kDueDatePattern);
+    return format;
+}
 
-const DateFormat& due_date_format();
+}  // namespace
 
 TDateTime due_date(std::uint16_t year, std::uint16_t month, std::uint16_t day,
                    int reference_kind, std::int32_t cycle_length) {
@@ -23,13 +28,6 @@ TDateTime due_date(std::uint16_t year, std::uint16_t month, std::uint16_t day,
             ? base + (cycle - kStandardCycleDays) / kCycleAdjustmentDivisor
             : base - kConceptionOffsetDays;
     return start + kPregnancyDays;
-}
-
-// Every due date is shown by this one pattern, so it is read into its
-// pieces once, at the first call, rather than at every rendering.
-const DateFormat& due_date_format() {
-    static const DateFormat format(kDueDatePattern);
-    return format;
 }
 
 std::size_t due_date_text_to(char* out, std::uint16_t year, std::uint16_t month, std::uint16_t day,

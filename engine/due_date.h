@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/dates.h"
+#include "engine/civil_date.h"
+#include "engine/date_format.h"
 
 namespace gestavo {
 

@@ -1,6 +1,6 @@
 // Building day numbers from year, month and day, and the calendar rules
 // under it.
-#include "engine/dates.h"
+#include "engine/civil_date.h"
 #include "engine/errors.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ TEST(BuildDate, RefusesWhatNamesNoDayOfTheYearsOneTo9999) {
             EXPECT_EQ(error.class_name(), "EConvertError");
             EXPECT_EQ(error.message(), "Invalid argument to date encode");
             // The report names the place of the refusal, not of the caller.
-            EXPECT_TRUE(std::string_view(error.where().file_name()).ends_with("dates.cpp"));
+            EXPECT_TRUE(std::string_view(error.where().file_name()).ends_with("civil_date.cpp"));
         }
     }
 }

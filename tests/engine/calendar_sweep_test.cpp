@@ -1,6 +1,7 @@
 // Every day from 1 January 1 to 9 June 10090, the last day the due-date rule
 // can give, checked against the standard library's civil calendar.
-#include "engine/dates.h"
+#include "engine/civil_date.h"
+#include "engine/date_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // A pattern read once into a DateFormat renders as render_date does; and
 // both serve the whole range of day numbers.
-#include "engine/dates.h"
+#include "engine/civil_date.h"
+#include "engine/date_format.h"
 #include "engine/due_date.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Rendering values by patterns of d, m and y runs.
-#include "engine/dates.h"
+#include "engine/civil_date.h"
+#include "engine/date_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The day of a value, and taking values apart into dates and weekdays.
-#include "engine/dates.h"
+#include "engine/civil_date.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The local date of an instant, and today's date.
-#include "engine/dates.h"
+#include "engine/civil_date.h"
 #include "engine/errors.h"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/dates.h"
+#include "engine/date_format.h"
 
 namespace {
 

@@ -56,7 +56,7 @@
 #include <QTest>
 
 #include "classlib/application.h"
-#include "engine/dates.h"
+#include "engine/civil_date.h"
 #include "engine/due_date.h"
 #include "ui/Setupdlg.h"
 

@@ -1,7 +1,8 @@
 // The main window as one instrument, driven through its controls.
 #include <gtest/gtest.h>
 
-#include "engine/dates.h"
+#include "engine/civil_date.h"
+#include "engine/date_format.h"
 #include "window_fixture.h"
 
 namespace gestavo {
