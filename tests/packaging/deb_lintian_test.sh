@@ -11,7 +11,11 @@ if ! command -v lintian >/dev/null; then
   exit 77
 fi
 deb=$(cat "$path_file")
-if ! lintian --pedantic --display-info --fail-on error,warning,info "$deb"; then
+# An override whose tag the build happens not to raise (the pattern's
+# neighbour in the binary depends on the layout of the constants) is not a
+# fault of the package.
+if ! lintian --pedantic --display-info --suppress-tags unused-override \
+    --fail-on error,warning,info "$deb"; then
   echo "FAIL: lintian reports the tags above on $deb"
   exit 1
 fi
