@@ -11,11 +11,12 @@ if ! command -v lintian >/dev/null; then
   exit 77
 fi
 deb=$(cat "$path_file")
-# An override whose tag the build happens not to raise (the pattern's
+# An override whose tag this build happens not to raise (the pattern's
 # neighbour in the binary depends on the layout of the constants) is not a
-# fault of the package.
-if ! lintian --pedantic --display-info --suppress-tags unused-override \
-    --fail-on error,warning,info "$deb"; then
+# fault of the package, so "unused-override" alone does not fail the test.
+report=$(lintian --pedantic --display-info "$deb" 2>&1) || true
+printf '%s\n' "$report"
+if printf '%s\n' "$report" | grep -E '^[EWI]: ' | grep -qv ' unused-override '; then
   echo "FAIL: lintian reports the tags above on $deb"
   exit 1
 fi
