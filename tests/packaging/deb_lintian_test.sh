@@ -14,8 +14,15 @@ deb=$(cat "$path_file")
 # An override whose tag this build happens not to raise (the pattern's
 # neighbour in the binary depends on the layout of the constants) is not a
 # fault of the package, so "unused-override" alone does not fail the test.
-report=$(lintian --pedantic --display-info "$deb" 2>&1) || true
+status=0
+report=$(lintian --pedantic --display-info "$deb" 2>&1) || status=$?
 printf '%s\n' "$report"
+# 1 is lintian's "tags found", which the check below reads; anything else
+# means lintian itself did not run through.
+if ((status > 1)); then
+  echo "FAIL: lintian ended with status $status"
+  exit 1
+fi
 if printf '%s\n' "$report" | grep -E '^[EWI]: ' | grep -qv ' unused-override '; then
   echo "FAIL: lintian reports the tags above on $deb"
   exit 1
