@@ -7,7 +7,7 @@ accessibility bus launcher on that session bus, which in turn starts the
 accessibility bus and its registry, then the program with Qt's AT-SPI
 bridge forced on.
 
-    with Session(program) as s:
+    with Session(program) as s:   # one Session per process: libatspi
         frame = s.frame()                 # the program's top-level window
         print(format_tree(dump(frame)))
         s.events.clear()
@@ -23,10 +23,16 @@ import subprocess
 import tempfile
 import time
 
+import warnings
+
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+# libatspi marks the per-interface getters (get_text_iface ...) deprecated;
+# they are what Orca 43 calls, so they are what the harness reads.
+warnings.simplefilter("ignore", DeprecationWarning)
 
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
@@ -317,7 +323,10 @@ def _set_a11y_status(bus, prop, on):
 
 
 class Session:
-    """Xvfb, the AT-SPI bus launcher and the program, torn down in reverse."""
+    """Xvfb, the AT-SPI bus launcher and the program, torn down in reverse.
+
+    libatspi keeps its first connection to the accessibility bus for the
+    life of the process, so a process holds one Session only."""
 
     def __init__(self, program, width=1024, height=768, env=None, screen_reader=True):
         self.program = program
@@ -332,29 +341,53 @@ class Session:
 
     # -- processes
     def _start(self, args, log, env=None, **kw):
-        out = open(os.path.join(self.work, log), "wb")
-        proc = subprocess.Popen(args, stdout=out, stderr=subprocess.STDOUT, env=env,
-                                start_new_session=True, **kw)
+        with open(os.path.join(self.work, log), "wb") as out:
+            proc = subprocess.Popen(args, stdout=out, stderr=subprocess.STDOUT, env=env,
+                                    start_new_session=True, **kw)
         self.procs.append(proc)
         return proc
 
     def _start_xvfb(self):
+        # Other X servers may start on this machine at the same time and
+        # race for a display number; a server that loses exits, and a new
+        # one is started.
+        for attempt in range(5):
+            proc, display = self._try_xvfb()
+            if display and self._display_answers(proc, display):
+                os.environ["DISPLAY"] = display
+                return
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        raise HarnessError("Xvfb did not start: " + self.log("xvfb.log"))
+
+    def _try_xvfb(self):
         read_fd, write_fd = os.pipe()
-        self._start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                     "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp"],
-                    "xvfb.log", pass_fds=(write_fd,))
+        proc = self._start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                            "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp"],
+                           "xvfb.log", pass_fds=(write_fd,))
         os.close(write_fd)
         number = b""
         end = time.monotonic() + 15
-        while not number.endswith(b"\n"):
-            if time.monotonic() > end:
-                raise HarnessError("Xvfb did not start: " + self.log("xvfb.log"))
+        while not number.endswith(b"\n") and time.monotonic() < end:
             chunk = os.read(read_fd, 16)
             if not chunk:
-                raise HarnessError("Xvfb did not start: " + self.log("xvfb.log"))
+                break
             number += chunk
         os.close(read_fd)
-        os.environ["DISPLAY"] = ":" + number.decode().strip()
+        return proc, (":" + number.decode().strip()) if number.endswith(b"\n") else None
+
+    def _display_answers(self, proc, display):
+        end = time.monotonic() + 10
+        while time.monotonic() < end:
+            if proc.poll() is not None:
+                return False
+            probe = subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+            if probe.returncode == 0:
+                return True
+            time.sleep(0.1)
+        return False
 
     def _start_bus(self):
         if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
