@@ -350,7 +350,9 @@ class Session:
     def _start_xvfb(self):
         # Other X servers may start on this machine at the same time and
         # race for a display number; a server that loses exits, and a new
-        # one is started.
+        # one is started. -noreset: by default the server resets when its
+        # last client leaves, and the probe below is such a client; a
+        # program that connects during the reset is refused.
         for attempt in range(5):
             proc, display = self._try_xvfb()
             if display and self._display_answers(proc, display):
@@ -364,7 +366,7 @@ class Session:
     def _try_xvfb(self):
         read_fd, write_fd = os.pipe()
         proc = self._start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                            "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp"],
+                            "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
                            "xvfb.log", pass_fds=(write_fd,))
         os.close(write_fd)
         number = b""
