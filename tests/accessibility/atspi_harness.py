@@ -129,12 +129,14 @@ def value_of(acc):
     value = _safe(acc.get_value_iface)
     if value is None:
         return None
+    # The interface object is the accessible itself, whose get_text is the
+    # Text interface's: call the Value interface's methods by their class.
     return {
-        "current": _safe(value.get_current_value),
-        "minimum": _safe(value.get_minimum_value),
-        "maximum": _safe(value.get_maximum_value),
-        "increment": _safe(value.get_minimum_increment),
-        "text": _safe(value.get_text),
+        "current": _safe(lambda: Atspi.Value.get_current_value(value)),
+        "minimum": _safe(lambda: Atspi.Value.get_minimum_value(value)),
+        "maximum": _safe(lambda: Atspi.Value.get_maximum_value(value)),
+        "increment": _safe(lambda: Atspi.Value.get_minimum_increment(value)),
+        "text": _safe(lambda: Atspi.Value.get_text(value)),
     }
 
 

@@ -97,19 +97,26 @@ class GestavoTest(unittest.TestCase):
 
     # -- announcements
     def announcements(self):
-        """What was announced without a focus move, by any of the ways a
-        toolkit can: an object:announcement event, a notification-role
-        object that is shown or renamed, or new text in a polite live
-        region."""
+        """What was announced without a focus move: an object:announcement
+        event, or a notification-role object that becomes shown (what
+        Orca 43 speaks: "notification Due date ..."), read by its name or
+        else by its children's names. Renaming a notification that stays
+        shown is not spoken, so it is not counted."""
         said = []
         for e in self.s.events.events:
             if e.type.startswith("object:announcement"):
                 said.append(str(e.data))
-            elif e.source_role == "notification" and (
-                    (e.type == "object:state-changed:showing" and e.detail1 == 1)
-                    or e.type == "object:property-change:accessible-name"):
-                said.append(e.source_name)
+            elif (e.source_role == "notification" and e.type == "object:state-changed:showing"
+                  and e.detail1 == 1):
+                said.append(e.source_name or self.notification_text())
         return said
+
+    def notification_text(self):
+        for n in h.find(self.frame, lambda a: h.role_name(a) == "notification"):
+            names = [c.get_name() for c in h.walk(n) if c.get_name()]
+            if names:
+                return " ".join(names)
+        return ""
 
     def assert_one_due_date_announcement(self):
         text = self.due_text()
