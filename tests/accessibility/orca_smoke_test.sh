@@ -5,7 +5,7 @@
 set -euo pipefail
 program=${1:?usage: orca_smoke_test.sh PROGRAM}
 here=$(cd "$(dirname "$0")" && pwd)
-said=$(ORCA_SPEECH_SETTLE=2 bash "$here/orca-speech.sh" "$program" Right wait:1 2>/dev/null)
+said=$(ORCA_SPEECH_SETTLE=1.5 bash "$here/orca-speech.sh" "$program" Right wait:1 2>/dev/null)
 echo "$said"
 for wanted in "Gestavo" "Calendar"; do
   if ! grep -q -- "$wanted" <<<"$said"; then

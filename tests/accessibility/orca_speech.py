@@ -2,7 +2,9 @@
 a sequence of keystrokes and prints what Orca says after each one.
 
 Orca writes every utterance to its debug log as "SPEECH OUTPUT: '...'",
-whether or not a speech synthesiser answers, so no audio is needed.
+whether or not a speech synthesiser answers, so no audio is needed. The
+log is buffered: it is read after Orca quits, and each line is given to
+the keystroke sent before its time stamp.
 
 Usage (inside a private session bus; orca-speech.sh arranges that):
     orca_speech.py PROGRAM [KEY ...]
@@ -11,8 +13,10 @@ Keys are xdotool names (Tab, shift+Tab, Up, Down, Return, Escape, alt+F4);
 tour of the window is sent.
 """
 
+import datetime
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -38,7 +42,9 @@ DEFAULT_KEYS = [
     "Return",         # close the box
 ]
 
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\S+)?(?:\s*ACSS|\s*$|\s*\{|\s*None)")
+# "SPEECH OUTPUT: 'text'" followed by the voice: a dict, a list of one
+# dict, "None", or nothing; a voice other than the default adds " voice=x".
+VOICE = re.compile(r"(?:\s*voice=\w+)?\s*(?:\[?\{.*\}\]?|None)?\s*$")
 
 
 def speech_lines(text):
@@ -46,8 +52,10 @@ def speech_lines(text):
     for line in text.splitlines():
         if "SPEECH OUTPUT:" not in line:
             continue
-        m = SPEECH.search(line)
-        out.append(m.group(1) if m else line.split("SPEECH OUTPUT:", 1)[1].strip())
+        said = VOICE.sub("", line.split("SPEECH OUTPUT:", 1)[1].strip(), count=1)
+        if len(said) >= 2 and said[0] == said[-1] == "'":
+            said = said[1:-1]
+        out.append(said)
     return out
 
 
@@ -70,31 +78,22 @@ def main(argv):
                                     start_new_session=True)
         s.procs.append(orca)
 
-        def log_text():
-            try:
-                with open(log_path, errors="replace") as f:
-                    return f.read()
-            except OSError:
-                return ""
-
-        # Orca is ready once it has loaded its scripts and said its welcome.
-        end = time.monotonic() + 30
-        while time.monotonic() < end and "SPEECH OUTPUT" not in log_text():
-            pump(0.2)
-            if orca.poll() is not None:
-                raise HarnessError("orca exited: " + s.log("orca.out"))
-        pump(2.0)
+        # Orca writes its debug log through a buffer, so the log is read
+        # once Orca has quit, and each utterance goes to the keystroke
+        # before it by the time of day Orca stamps on the line.
+        time.sleep(float(os.environ.get("ORCA_SPEECH_START", "5")))
+        if orca.poll() is not None:
+            raise HarnessError("orca exited: " + s.log("orca.out"))
         # Orca learns the active window from focus and window events:
         # give the program's window the focus anew now that Orca listens.
         window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Gestavo$"],
                                 capture_output=True, text=True).stdout.split()
-        print("== start:")
-        for line in speech_lines(log_text()):
-            print("   " + line)
-        seen = len(log_text())
         if window:
             subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=False)
+        pump(0.5)
+        marks = []
         for key in keys:
+            marks.append((datetime.datetime.now().strftime("%H:%M:%S.%f"), key))
             if key.startswith("type:"):
                 subprocess.run(["xdotool", "type", "--delay", "30", key[5:]], check=True)
             elif key.startswith("wait:"):
@@ -102,17 +101,28 @@ def main(argv):
             else:
                 subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
             pump(settle)
-            text = log_text()
-            said = speech_lines(text[seen:])
-            seen = len(text)
+        os.killpg(orca.pid, signal.SIGTERM)
+        try:
+            orca.wait(15)
+        except subprocess.TimeoutExpired:
+            os.killpg(orca.pid, signal.SIGKILL)
+            orca.wait()
+        with open(log_path, errors="replace") as f:
+            log = f.read()
+        groups = [("start", [])] + [(key, []) for _, key in marks]
+        for line in log.splitlines():
+            if "SPEECH OUTPUT:" not in line:
+                continue
+            stamp = line.split(" ", 1)[0]
+            index = sum(1 for t, _ in marks if t <= stamp)
+            groups[index][1].extend(speech_lines(line))
+        for key, said in groups:
             print("== %s:" % key)
-            for line in said:
+            for line in said or ["(nothing)"]:
                 print("   " + line)
-            if not said:
-                print("   (nothing)")
         if os.environ.get("ORCA_SPEECH_LOG"):
             with open(os.environ["ORCA_SPEECH_LOG"], "w") as f:
-                f.write(log_text())
+                f.write(log)
     return 0
 
 
