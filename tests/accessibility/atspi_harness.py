@@ -324,6 +324,10 @@ def _set_a11y_status(bus, prop, on):
                   None, Gio.DBusCallFlags.NONE, 2000, None)
 
 
+def _exit_on_sigterm(signum, frame):
+    raise SystemExit(128 + signum)
+
+
 class Session:
     """Xvfb, the AT-SPI bus launcher and the program, torn down in reverse.
 
@@ -440,6 +444,10 @@ class Session:
         return self.app
 
     def __enter__(self):
+        # The processes run in sessions of their own, so a test runner's
+        # SIGTERM (a time-out) would leave them behind: turn it into an
+        # exit that runs __exit__.
+        signal.signal(signal.SIGTERM, _exit_on_sigterm)
         self.work = tempfile.mkdtemp(prefix="gestavo-atspi-")
         try:
             self._start_xvfb()
