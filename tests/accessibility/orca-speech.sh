@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# What Orca says, keystroke by keystroke, when Gestavo is driven from the
+# keyboard: a private session bus, X server and AT-SPI bus, the program,
+# and Orca with its speech written to a debug log. For manual checks.
+# Usage: tests/accessibility/orca-speech.sh [PROGRAM] [KEY ...]
+#   PROGRAM defaults to build/default/main/gestavo; keys are xdotool names
+#   ("Tab", "shift+Tab", "Up", "Return"), "type:TEXT" or "wait:SECONDS".
+#   ORCA_SPEECH_LOG=FILE keeps Orca's whole debug log.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+program=${1:-$here/../../build/default/main/gestavo}
+shift || true
+# Debian's Python: python3-gi and python3-pyatspi live there.
+exec dbus-run-session -- /usr/bin/python3 "$here/orca_speech.py" "$program" "$@"

@@ -1,0 +1,130 @@
+"""Runs Orca against Gestavo on a private X server and AT-SPI bus, sends
+a sequence of keystrokes and prints what Orca says after each one.
+
+Orca writes every utterance to its debug log as "SPEECH OUTPUT: '...'",
+whether or not a speech synthesiser answers, so no audio is needed. The
+log is buffered: it is read after Orca quits, and each line is given to
+the keystroke sent before its time stamp.
+
+Usage (inside a private session bus; orca-speech.sh arranges that):
+    orca_speech.py PROGRAM [KEY ...]
+Keys are xdotool names (Tab, shift+Tab, Up, Down, Return, Escape, alt+F4);
+"type:TEXT" types TEXT; "wait:SECONDS" waits. Without keys a default
+tour of the window is sent.
+"""
+
+import datetime
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_harness import HarnessError, Session, pump  # noqa: E402
+
+DEFAULT_KEYS = [
+    "Right",          # calendar: next day
+    "Tab",            # Year
+    "Up",             # a year on
+    "Tab",            # Month
+    "Up",             # the month before
+    "Tab",            # Cycle length
+    "Up", "Up",       # two days longer
+    "Tab",            # Specify (reference kind)
+    "Down",           # Conception
+    "Tab",            # Due date
+    "Tab",            # Notes
+    "Tab",            # back to the calendar
+    "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab",  # to Year
+    "ctrl+a", "type:12345", "Tab",  # a refused year: the error box
+    "Return",         # close the box
+]
+
+# "SPEECH OUTPUT: 'text'" followed by the voice: a dict, a list of one
+# dict, "None", or nothing; a voice other than the default adds " voice=x".
+VOICE = re.compile(r"(?:\s*voice=\w+)?\s*(?:\[?\{.*\}\]?|None)?\s*$")
+
+
+def speech_lines(text):
+    out = []
+    for line in text.splitlines():
+        if "SPEECH OUTPUT:" not in line:
+            continue
+        said = VOICE.sub("", line.split("SPEECH OUTPUT:", 1)[1].strip(), count=1)
+        if len(said) >= 2 and said[0] == said[-1] == "'":
+            said = said[1:-1]
+        out.append(said)
+    return out
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    program, keys = argv[1], argv[2:] or DEFAULT_KEYS
+    settle = float(os.environ.get("ORCA_SPEECH_SETTLE", "1.2"))
+    with Session(program) as s:
+        home = os.path.join(s.work, "home")
+        prefs = os.path.join(home, "orca-prefs")
+        os.makedirs(prefs)
+        log_path = os.path.join(s.work, "orca-debug.log")
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_DATA_HOME=os.path.join(home, ".local/share"), GTK_A11Y="none")
+        with open(os.path.join(s.work, "orca.out"), "wb") as out:
+            orca = subprocess.Popen(["orca", "--replace", "-u", prefs, "--debug-file", log_path],
+                                    stdout=out, stderr=subprocess.STDOUT, env=env,
+                                    start_new_session=True)
+        s.procs.append(orca)
+
+        # Orca writes its debug log through a buffer, so the log is read
+        # once Orca has quit, and each utterance goes to the keystroke
+        # before it by the time of day Orca stamps on the line.
+        time.sleep(float(os.environ.get("ORCA_SPEECH_START", "5")))
+        if orca.poll() is not None:
+            raise HarnessError("orca exited: " + s.log("orca.out"))
+        # Orca learns the active window from focus and window events:
+        # give the program's window the focus anew now that Orca listens.
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Gestavo$"],
+                                capture_output=True, text=True).stdout.split()
+        if window:
+            subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=False)
+        pump(0.5)
+        marks = []
+        for key in keys:
+            marks.append((datetime.datetime.now().strftime("%H:%M:%S.%f"), key))
+            if key.startswith("type:"):
+                subprocess.run(["xdotool", "type", "--delay", "30", key[5:]], check=True)
+            elif key.startswith("wait:"):
+                pump(float(key[5:]))
+            else:
+                subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+            pump(settle)
+        os.killpg(orca.pid, signal.SIGTERM)
+        try:
+            orca.wait(15)
+        except subprocess.TimeoutExpired:
+            os.killpg(orca.pid, signal.SIGKILL)
+            orca.wait()
+        with open(log_path, errors="replace") as f:
+            log = f.read()
+        groups = [("start", [])] + [(key, []) for _, key in marks]
+        for line in log.splitlines():
+            if "SPEECH OUTPUT:" not in line:
+                continue
+            stamp = line.split(" ", 1)[0]
+            index = sum(1 for t, _ in marks if t <= stamp)
+            groups[index][1].extend(speech_lines(line))
+        for key, said in groups:
+            print("== %s:" % key)
+            for line in said or ["(nothing)"]:
+                print("   " + line)
+        if os.environ.get("ORCA_SPEECH_LOG"):
+            with open(os.environ["ORCA_SPEECH_LOG"], "w") as f:
+                f.write(log)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
