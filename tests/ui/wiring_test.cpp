@@ -1,6 +1,8 @@
 // The main window as one instrument, driven through its controls.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/dates.h"
 #include "window_fixture.h"
 
@@ -118,6 +120,51 @@ TEST_F(Wiring, MonthTextTypedByHandCountsAsTheSelectedEntryOrJanuary) {
     EXPECT_EQ(window->day->Day(), 1);
     EXPECT_EQ(DueText(), render_date(kDueDatePattern, build_date(1997, 1, 1) + 280));
 }
+
+// Typing a month's name and then leaving the field runs change_month once
+// per key and not again: the typed text picks no entry, so the calendar
+// stays where the keys left it, on the 1st of the selected month.
+struct MonthTypingEnd {
+    const char* name;
+    std::function<void(TFrmSetup* window)> finish;
+};
+
+class MonthTyping : public test::WindowTest, public ::testing::WithParamInterface<MonthTypingEnd> {};
+
+TEST_P(MonthTyping, RunsChangeMonthOncePerKeyAndNotOnLeaving) {
+    ChooseDate(1997, 6, 15);
+    CountMonthChanges();
+    CountDayChanges();
+    TComboBox* month = window->month;
+    QTest::mouseClick(month, Qt::LeftButton, {}, QPoint(5, month->height() / 2));
+    QTest::keyClick(month, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(month, "March");
+    EXPECT_EQ(month_changes, 5);
+    EXPECT_EQ(day_changes, 1) << "the first key moved the calendar to the 1st";
+    GetParam().finish(window.get());
+    EXPECT_EQ(month_changes, 5);
+    EXPECT_EQ(day_changes, 1);
+    EXPECT_EQ(month->Text(), "March");
+    EXPECT_EQ(month->ItemIndex(), 5);
+    EXPECT_EQ(window->day->Month(), 6);
+    EXPECT_EQ(window->day->Day(), 1);
+    EXPECT_EQ(DueText(), due_after(1997, 6, 1, 0, 28));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, MonthTyping,
+    ::testing::Values(MonthTypingEnd{"Enter", [](TFrmSetup* w) { QTest::keyClick(w->month, Qt::Key_Return); }},
+                      MonthTypingEnd{"Tab",
+                                     [](TFrmSetup* w) {
+                                         QTest::keyClick(w->month, Qt::Key_Tab);
+                                         EXPECT_TRUE(w->cycle_length->hasFocus());
+                                     }},
+                      MonthTypingEnd{"ClickOutside",
+                                     [](TFrmSetup* w) {
+                                         QTest::mouseClick(w->Due_date, Qt::LeftButton, {}, QPoint(5, 5));
+                                         EXPECT_TRUE(w->Due_date->hasFocus());
+                                     }}),
+    test::CaseName());
 
 TEST_F(Wiring, EveryYearKeystrokeMovesTheCalendar) {
     ChooseDate(1997, 6, 8);
