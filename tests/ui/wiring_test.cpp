@@ -124,12 +124,26 @@ TEST_F(Wiring, MonthTextTypedByHandCountsAsTheSelectedEntryOrJanuary) {
 // Typing a month's name and then leaving the field runs change_month once
 // per key and not again: the typed text picks no entry, so the calendar
 // stays where the keys left it, on the 1st of the selected month.
-struct MonthTypingEnd {
+struct TypingEnd {
     const char* name;
-    std::function<void(TFrmSetup* window)> finish;
+    std::function<void(TFrmSetup* window, QWidget* field)> finish;
 };
 
-class MonthTyping : public test::WindowTest, public ::testing::WithParamInterface<MonthTypingEnd> {};
+const TypingEnd kTypingEnds[] = {
+    {"Enter", [](TFrmSetup*, QWidget* field) { QTest::keyClick(field, Qt::Key_Return); }},
+    {"Tab",
+     [](TFrmSetup*, QWidget* field) {
+         QTest::keyClick(field, Qt::Key_Tab);
+         EXPECT_FALSE(field->hasFocus());
+     }},
+    {"ClickOutside",
+     [](TFrmSetup* window, QWidget*) {
+         QTest::mouseClick(window->Due_date, Qt::LeftButton, {}, QPoint(5, 5));
+         EXPECT_TRUE(window->Due_date->hasFocus());
+     }},
+};
+
+class MonthTyping : public test::WindowTest, public ::testing::WithParamInterface<TypingEnd> {};
 
 TEST_P(MonthTyping, RunsChangeMonthOncePerKeyAndNotOnLeaving) {
     ChooseDate(1997, 6, 15);
@@ -141,7 +155,7 @@ TEST_P(MonthTyping, RunsChangeMonthOncePerKeyAndNotOnLeaving) {
     QTest::keyClicks(month, "March");
     EXPECT_EQ(month_changes, 5);
     EXPECT_EQ(day_changes, 1) << "the first key moved the calendar to the 1st";
-    GetParam().finish(window.get());
+    GetParam().finish(window.get(), month);
     EXPECT_EQ(month_changes, 5);
     EXPECT_EQ(day_changes, 1);
     EXPECT_EQ(month->Text(), "March");
@@ -151,20 +165,38 @@ TEST_P(MonthTyping, RunsChangeMonthOncePerKeyAndNotOnLeaving) {
     EXPECT_EQ(DueText(), due_after(1997, 6, 1, 0, 28));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, MonthTyping,
-    ::testing::Values(MonthTypingEnd{"Enter", [](TFrmSetup* w) { QTest::keyClick(w->month, Qt::Key_Return); }},
-                      MonthTypingEnd{"Tab",
-                                     [](TFrmSetup* w) {
-                                         QTest::keyClick(w->month, Qt::Key_Tab);
-                                         EXPECT_TRUE(w->cycle_length->hasFocus());
-                                     }},
-                      MonthTypingEnd{"ClickOutside",
-                                     [](TFrmSetup* w) {
-                                         QTest::mouseClick(w->Due_date, Qt::LeftButton, {}, QPoint(5, 5));
-                                         EXPECT_TRUE(w->Due_date->hasFocus());
-                                     }}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Ends, MonthTyping, ::testing::ValuesIn(kTypingEnds), test::CaseName());
+
+// The spin fields raise their change once per key typed and nothing when
+// the typing ends.
+class SpinTyping : public test::WindowTest, public ::testing::WithParamInterface<TypingEnd> {};
+
+TEST_P(SpinTyping, TheYearAndTheCycleRaiseOncePerKeyAndNotOnLeaving) {
+    ChooseDate(1997, 6, 15);
+    int year_changes = 0;
+    int cycle_changes = 0;
+    for (auto [field, counter] : {std::pair{window->year, &year_changes}, {window->cycle_length, &cycle_changes}}) {
+        TNotifyEvent original = field->OnChange;
+        field->OnChange = [counter = counter, original](TObject* sender) {
+            ++*counter;
+            original(sender);
+        };
+    }
+    TypeYear("2001");
+    EXPECT_EQ(year_changes, 4);
+    GetParam().finish(window.get(), window->year);
+    EXPECT_EQ(year_changes, 4);
+    TypeCycle("30");
+    EXPECT_EQ(cycle_changes, 2);
+    GetParam().finish(window.get(), window->cycle_length);
+    EXPECT_EQ(cycle_changes, 2);
+    EXPECT_EQ(year_changes, 4);
+    EXPECT_EQ(window->year->Text(), "2001");
+    EXPECT_EQ(window->cycle_length->Text(), "30");
+    EXPECT_EQ(DueText(), due_after(2001, 6, 15, 0, 30));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SpinTyping, ::testing::ValuesIn(kTypingEnds), test::CaseName());
 
 TEST_F(Wiring, EveryYearKeystrokeMovesTheCalendar) {
     ChooseDate(1997, 6, 8);
