@@ -15,6 +15,7 @@ packages=(
   qt6-gtk-platformtheme fonts-dejavu-core fonts-urw-base35 fonts-noto-core
   x11-xserver-utils openbox qt6ct
   lintian man-db librsvg2-bin
+  locales
 )
 
 missing=()
