@@ -60,6 +60,13 @@ void TComboBox::ConnectEditor() {
     QLineEdit* editor = lineEdit();
     // No completion: every key typed is one edit and one change.
     setCompleter(nullptr);
+    // Qt picks the entry that the typed text names on Enter and again when
+    // the field loses the focus (Tab, a click elsewhere, the list opening).
+    // Neither is a pick by the user: the text stays as typed, the selection
+    // as it was, and no change is raised. A pick from the open list still
+    // comes through `activated`.
+    disconnect(editor, &QLineEdit::returnPressed, this, nullptr);
+    disconnect(editor, &QLineEdit::editingFinished, this, nullptr);
     connect(editor, &QLineEdit::textEdited, this,
             [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
 }

@@ -1,11 +1,11 @@
 #include "classlib/spinedit.h"
 
+#include <clocale>
 #include <limits>
 
 #include <QApplication>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPainter>
 #include <QStyleOptionButton>
 
@@ -201,7 +201,12 @@ bool TSpinEdit::AcceptsChar(QChar c) {
     if (c.category() == QChar::Other_Control) return true;
     if (c >= u'0' && c <= u'9') return true;
     if (c == u'+' || c == u'-') return true;
-    const QString separator = QLocale::system().decimalPoint();
+    // The separator of the C library's numeric locale, which the
+    // application took from the environment at start: the one the rest of
+    // the system uses. Qt's own tables can differ for the same locale name
+    // (Egyptian Arabic: U+066B there, "." here), and Qt reports a locale
+    // by its name even when it is not installed and the system runs without.
+    const QString separator = QString::fromLocal8Bit(std::localeconv()->decimal_point);
     return separator.isEmpty() ? c == u'.' : separator.contains(c);
 }
 

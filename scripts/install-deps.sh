@@ -16,6 +16,7 @@ packages=(
   x11-xserver-utils openbox qt6ct
   lintian man-db librsvg2-bin
   dbus dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi orca
+  locales
 )
 
 missing=()

@@ -1,10 +1,21 @@
 #include "ui/Setupdlg.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "engine/due_date.h"
+#include "engine/errors.h"
 
 namespace gestavo {
 
 TFrmSetup* FrmSetup = nullptr;
+
+namespace {
+
+// The longest cycle length the due-date rule can hold.
+constexpr std::int32_t kLongestCycleDays = std::numeric_limits<std::uint16_t>::max();
+
+}  // namespace
 
 TFrmSetup::TFrmSetup() {
     PublishField("day", day);
@@ -34,11 +45,19 @@ TFrmSetup::TFrmSetup() {
 
 void update_due_date(TFrmSetup* window) {
     const TCalendar* calendar = window->day;
+    const int kind = window->CmbRef->ItemIndex();
+    const std::int32_t cycle = window->cycle_length->Value();
+    // The rule holds the cycle length in 16 bits: a longer or negative one
+    // would wrap round (-1 would count as 65535 days) and move the due date
+    // by decades. It is refused, and the shown due date stays. The
+    // conception date does not use the cycle length.
+    if (kind == kReferenceLmp && (cycle < 0 || cycle > kLongestCycleDays))
+        throw EConvertError("Cycle length must lie between 0 and 65535");
     // Rendered on the stack: the only allocation is the new text itself.
     char text[kMaxRenderedLength];
     const std::size_t length = due_date_text_to(
         text, static_cast<std::uint16_t>(calendar->Year()), static_cast<std::uint16_t>(calendar->Month()),
-        static_cast<std::uint16_t>(calendar->Day()), window->CmbRef->ItemIndex(), window->cycle_length->Value());
+        static_cast<std::uint16_t>(calendar->Day()), kind, cycle);
     window->Due_date->SetText(QString::fromLatin1(text, static_cast<qsizetype>(length)));
 }
 

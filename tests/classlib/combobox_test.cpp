@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QTest>
@@ -133,7 +135,76 @@ TEST_P(EditableComboBoxTest, EveryEditOfTheTextRaisesOnce) {
     EXPECT_EQ(log.count(), 4);
 }
 
+// Ends the typing of a text that names an entry. None of these is an edit
+// or a pick: the text, the selection and the change count stay.
+struct EndOfTyping {
+    const char* name;
+    std::function<void(TComboBox* combo, QLineEdit* next)> finish;
+};
+
+class EditableComboBoxEnd : public ComboBoxTest {};
+
+TEST_P(EditableComboBoxEnd, TypingAnEntrysNameThenLeavingRaisesOncePerKeyOnly) {
+    QLineEdit next(&host);
+    next.setGeometry(10, 60, 100, 24);
+    next.show();
+    for (const EndOfTyping& end : {
+             EndOfTyping{"Enter", [](TComboBox* c, QLineEdit*) { QTest::keyClick(c, Qt::Key_Return); }},
+             EndOfTyping{"keypad Enter", [](TComboBox* c, QLineEdit*) { QTest::keyClick(c, Qt::Key_Enter); }},
+             EndOfTyping{"Tab", [](TComboBox* c, QLineEdit*) { QTest::keyClick(c, Qt::Key_Tab); }},
+             EndOfTyping{"a click outside",
+                         [](TComboBox*, QLineEdit* n) { QTest::mouseClick(n, Qt::LeftButton, {}, QPoint(5, 5)); }},
+             EndOfTyping{"Enter, then Tab",
+                         [](TComboBox* c, QLineEdit*) {
+                             QTest::keyClick(c, Qt::Key_Return);
+                             QTest::keyClick(c, Qt::Key_Tab);
+                         }},
+         }) {
+        SCOPED_TRACE(end.name);
+        combo->SetItemIndex(0);
+        combo->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(combo->hasFocus());
+        log.senders.clear();
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo, "March");
+        EXPECT_EQ(log.count(), 5);
+        end.finish(combo, &next);
+        EXPECT_EQ(log.count(), 5) << "no event after the last key";
+        EXPECT_EQ(combo->Text(), "March");
+        EXPECT_EQ(combo->ItemIndex(), 0) << "nothing picked";
+    }
+    EXPECT_TRUE(next.hasFocus()) << "Tab and the click took the focus away";
+}
+
+TEST_P(EditableComboBoxEnd, OpeningTheListAfterTypingPicksOnlyWhatIsClicked) {
+    combo->SetItemIndex(0);
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo, "March");
+    ASSERT_EQ(log.count(), 5);
+    PickWithMouse(4);
+    EXPECT_EQ(combo->Text(), "May");
+    EXPECT_EQ(combo->ItemIndex(), 4);
+    EXPECT_EQ(log.count(), 6);
+}
+
+TEST_P(EditableComboBoxEnd, EnterInTheOpenListPicksTheHighlightedEntryOnce) {
+    combo->SetItemIndex(1);
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->window()->isVisible());
+    EXPECT_EQ(combo->Text(), "March");
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    EXPECT_EQ(log.count(), 1);
+    // Enter again, now in the field, picks nothing.
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(log.count(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Editable, EditableComboBoxTest, ::testing::Values(TComboBoxStyle::csDropDown));
+INSTANTIATE_TEST_SUITE_P(Editable, EditableComboBoxEnd, ::testing::Values(TComboBoxStyle::csDropDown));
 
 class ListOnlyComboBoxTest : public ComboBoxTest {};
 

@@ -18,17 +18,20 @@
 // change event as it happens; what it checks:
 //  - the error report receives only "Invalid argument to date encode"
 //    (EConvertError), and exactly when the year field's change handler
-//    writes a year that the held month and day cannot take;
+//    writes a year that the held month and day cannot take, and "Cycle
+//    length must lie between 0 and 65535" (EConvertError), and only when
+//    the LMP due date is recomputed with a cycle length outside that range;
 //  - every text change of the year, month and cycle-length fields raises
 //    the field's change event;
 //  - a year write moves the calendar exactly as the calendar's rules say,
 //    and a month change leaves the calendar on day 1 of the chosen month;
 //  - the due date is the engine's text for the calendar's date, the
-//    reference kind and the cycle length;
+//    reference kind and the cycle length, or, while that cycle length is
+//    refused, the text it showed before;
 //  - the year field agrees with the calendar unless its last change was a
 //    year the calendar ignored or refused; the month list agrees with the
-//    calendar, and its text differs from its entry only after an edit that
-//    picked nothing;
+//    calendar unless a refused cycle length ended its handler early, and
+//    its text differs from its entry only after an edit that picked nothing;
 //  - the selected cell shows the held day (outside a drag), the cycle-length
 //    group shows for LMP only, the title names the kind.
 // On the first failure it prints the seed, the event number and the recent
@@ -151,6 +154,7 @@ private:
     // Checks
     void CheckAll();
     CalendarState Calendar() const;
+    bool CycleRefused() const;
     [[noreturn]] void Fail(const std::string& what);
     void Log(std::string event);
 
@@ -171,6 +175,9 @@ private:
     int month_index_seen_ = -1;
     int calendar_year_seen_ = 0;
     bool year_may_differ_ = false;
+    bool month_may_differ_ = false;
+    // The due date when the cycle length was last refused.
+    QString due_at_refusal_;
     // A year write the calendar must refuse is under way.
     bool refusal_expected_ = false;
     CalendarState before_refusal_;
@@ -180,7 +187,7 @@ private:
     QWidget* held_on_ = nullptr;
 
     // Counters for the summary.
-    long errors_ = 0, recomputations_ = 0, year_changes_ = 0, month_changes_ = 0, day_changes_ = 0, cycle_changes_ = 0,
+    long errors_ = 0, cycle_refusals_ = 0, recomputations_ = 0, year_changes_ = 0, month_changes_ = 0, day_changes_ = 0, cycle_changes_ = 0,
          reference_changes_ = 0, pastes_ = 0, picks_ = 0, pauses_ = 0, pause_ms_ = 0;
     int lowest_year_ = 1 << 30, highest_year_ = 0;
 };
@@ -214,8 +221,28 @@ CalendarState Driver::Calendar() const {
     return {w_->day->Year(), w_->day->Month(), w_->day->Day()};
 }
 
+bool Driver::CycleRefused() const {
+    const std::int32_t cycle = w_->cycle_length->Value();
+    return w_->CmbRef->ItemIndex() == kReferenceLmp && (cycle < 0 || cycle > 65535);
+}
+
 void Driver::Report(const ErrorInfo& error) {
     ++errors_;
+    if (error.class_name == "EConvertError" && error.message == "Cycle length must lie between 0 and 65535") {
+        ++cycle_refusals_;
+        if (!CycleRefused())
+            Fail("the cycle length " + quoted(w_->cycle_length->text()) + " was refused with reference kind " +
+                 std::to_string(w_->CmbRef->ItemIndex()));
+        if (refusal_expected_) Fail("a refused year write ended in the cycle length's error");
+        // The handler that recomputed stopped there: a year or month
+        // handler may have moved the calendar part of the way.
+        calendar_year_seen_ = Calendar().year;
+        year_may_differ_ = true;
+        month_may_differ_ = true;
+        due_at_refusal_ = w_->Due_date->text();
+        Log("  (error report: cycle length refused)");
+        return;
+    }
     if (error.class_name != "EConvertError" || error.message != "Invalid argument to date encode")
         Fail("the error report received " + error.class_name + ": \"" + error.message + "\"");
     if (!refusal_expected_) Fail("an error was reported where no year write had to be refused");
@@ -269,6 +296,7 @@ void Driver::WrapHandlers() {
         month_index_seen_ = index;
         const CalendarState before = Calendar();
         month_handler(sender);
+        month_may_differ_ = false;
         const CalendarState after = Calendar();
         const int month = index < 0 ? 1 : index + 1;
         if (after != CalendarState{before.year, month, 1})
@@ -352,8 +380,9 @@ int Driver::Run() {
                 static_cast<unsigned long long>(seed_), events_, seconds, pauses_, pause_ms_ / 1000.0);
     std::printf("random_input: change events: year %ld, month %ld, day %ld, cycle %ld, reference %ld\n", year_changes_,
                 month_changes_, day_changes_, cycle_changes_, reference_changes_);
-    std::printf("random_input: %ld list picks, %ld pastes, %ld refused years reported, calendar years %d to %d\n",
-                picks_, pastes_, errors_, lowest_year_ > highest_year_ ? 0 : lowest_year_, highest_year_);
+    std::printf("random_input: %ld list picks, %ld pastes, %ld refused years and %ld refused cycle lengths "
+                "reported, calendar years %d to %d\n",
+                picks_, pastes_, errors_ - cycle_refusals_, cycle_refusals_, lowest_year_ > highest_year_ ? 0 : lowest_year_, highest_year_);
     std::printf("random_input: final state: calendar %s, year %s, due %s\n", describe(Calendar()).c_str(),
                 quoted(w_->year->text()).c_str(), quoted(w_->Due_date->text()).c_str());
     std::printf("random_input: all checks passed\n");
@@ -387,10 +416,19 @@ void Driver::CheckAll() {
 
     // The due date follows the calendar, the reference kind and the cycle.
     const int kind = w->CmbRef->ItemIndex();
-    const std::string due = due_date_text(static_cast<std::uint16_t>(cal.year), static_cast<std::uint16_t>(cal.month),
-                                          static_cast<std::uint16_t>(cal.day), kind, w->cycle_length->Value());
-    if (w->Due_date->text() != QString::fromStdString(due))
-        Fail("the due date shows " + quoted(w->Due_date->text()) + ", the inputs give \"" + due + "\"");
+    if (CycleRefused()) {
+        // Every recomputation since the cycle length became refused ended
+        // in the error report.
+        if (w->Due_date->text() != due_at_refusal_)
+            Fail("the due date changed to " + quoted(w->Due_date->text()) + " with the refused cycle length " +
+                 quoted(w->cycle_length->text()));
+    } else {
+        const std::string due =
+            due_date_text(static_cast<std::uint16_t>(cal.year), static_cast<std::uint16_t>(cal.month),
+                          static_cast<std::uint16_t>(cal.day), kind, w->cycle_length->Value());
+        if (w->Due_date->text() != QString::fromStdString(due))
+            Fail("the due date shows " + quoted(w->Due_date->text()) + ", the inputs give \"" + due + "\"");
+    }
 
     // Year field and calendar.
     const std::int16_t year = year_of_field(w->year->Value());
@@ -398,7 +436,7 @@ void Driver::CheckAll() {
         Fail("the year field reads " + std::to_string(year) + " but the calendar holds " + std::to_string(cal.year));
     // Month list and calendar.
     const int index = w->month->ItemIndex();
-    if (cal.month != (index < 0 ? 1 : index + 1))
+    if (cal.month != (index < 0 ? 1 : index + 1) && !month_may_differ_)
         Fail("the month list is on entry " + std::to_string(index) + " but the calendar on month " +
              std::to_string(cal.month));
 

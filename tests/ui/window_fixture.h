@@ -101,8 +101,18 @@ protected:
         return 0;
     }
 
+    // Counts the month list's change events on their way to change_month.
+    void CountMonthChanges() {
+        TNotifyEvent original = window->month->OnChange;
+        window->month->OnChange = [this, original](TObject* sender) {
+            ++month_changes;
+            original(sender);
+        };
+    }
+
     std::unique_ptr<TFrmSetup> window;
     int day_changes = 0;
+    int month_changes = 0;
 };
 
 inline std::string due_after(int y, int m, int d, int kind, int cycle) {

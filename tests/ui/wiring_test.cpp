@@ -1,6 +1,11 @@
 // The main window as one instrument, driven through its controls.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "engine/civil_date.h"
 #include "engine/date_format.h"
 #include "window_fixture.h"
@@ -120,6 +125,83 @@ TEST_F(Wiring, MonthTextTypedByHandCountsAsTheSelectedEntryOrJanuary) {
     EXPECT_EQ(DueText(), render_date(kDueDatePattern, build_date(1997, 1, 1) + 280));
 }
 
+// Typing a month's name and then leaving the field runs change_month once
+// per key and not again: the typed text picks no entry, so the calendar
+// stays where the keys left it, on the 1st of the selected month.
+struct TypingEnd {
+    const char* name;
+    std::function<void(TFrmSetup* window, QWidget* field)> finish;
+};
+
+const TypingEnd kTypingEnds[] = {
+    {"Enter", [](TFrmSetup*, QWidget* field) { QTest::keyClick(field, Qt::Key_Return); }},
+    {"Tab",
+     [](TFrmSetup*, QWidget* field) {
+         QTest::keyClick(field, Qt::Key_Tab);
+         EXPECT_FALSE(field->hasFocus());
+     }},
+    {"ClickOutside",
+     [](TFrmSetup* window, QWidget*) {
+         QTest::mouseClick(window->Due_date, Qt::LeftButton, {}, QPoint(5, 5));
+         EXPECT_TRUE(window->Due_date->hasFocus());
+     }},
+};
+
+class MonthTyping : public test::WindowTest, public ::testing::WithParamInterface<TypingEnd> {};
+
+TEST_P(MonthTyping, RunsChangeMonthOncePerKeyAndNotOnLeaving) {
+    ChooseDate(1997, 6, 15);
+    CountMonthChanges();
+    CountDayChanges();
+    TComboBox* month = window->month;
+    QTest::mouseClick(month, Qt::LeftButton, {}, QPoint(5, month->height() / 2));
+    QTest::keyClick(month, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(month, "March");
+    EXPECT_EQ(month_changes, 5);
+    EXPECT_EQ(day_changes, 1) << "the first key moved the calendar to the 1st";
+    GetParam().finish(window.get(), month);
+    EXPECT_EQ(month_changes, 5);
+    EXPECT_EQ(day_changes, 1);
+    EXPECT_EQ(month->Text(), "March");
+    EXPECT_EQ(month->ItemIndex(), 5);
+    EXPECT_EQ(window->day->Month(), 6);
+    EXPECT_EQ(window->day->Day(), 1);
+    EXPECT_EQ(DueText(), due_after(1997, 6, 1, 0, 28));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MonthTyping, ::testing::ValuesIn(kTypingEnds), test::CaseName());
+
+// The spin fields raise their change once per key typed and nothing when
+// the typing ends.
+class SpinTyping : public test::WindowTest, public ::testing::WithParamInterface<TypingEnd> {};
+
+TEST_P(SpinTyping, TheYearAndTheCycleRaiseOncePerKeyAndNotOnLeaving) {
+    ChooseDate(1997, 6, 15);
+    int year_changes = 0;
+    int cycle_changes = 0;
+    for (auto [field, counter] : {std::pair{window->year, &year_changes}, {window->cycle_length, &cycle_changes}}) {
+        TNotifyEvent original = field->OnChange;
+        field->OnChange = [counter = counter, original](TObject* sender) {
+            ++*counter;
+            original(sender);
+        };
+    }
+    TypeYear("2001");
+    EXPECT_EQ(year_changes, 4);
+    GetParam().finish(window.get(), window->year);
+    EXPECT_EQ(year_changes, 4);
+    TypeCycle("30");
+    EXPECT_EQ(cycle_changes, 2);
+    GetParam().finish(window.get(), window->cycle_length);
+    EXPECT_EQ(cycle_changes, 2);
+    EXPECT_EQ(year_changes, 4);
+    EXPECT_EQ(window->year->Text(), "2001");
+    EXPECT_EQ(window->cycle_length->Text(), "30");
+    EXPECT_EQ(DueText(), due_after(2001, 6, 15, 0, 30));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SpinTyping, ::testing::ValuesIn(kTypingEnds), test::CaseName());
+
 TEST_F(Wiring, EveryYearKeystrokeMovesTheCalendar) {
     ChooseDate(1997, 6, 8);
     const std::pair<int, const char*> steps[] = {{2, "2"}, {20, "0"}, {200, "0"}, {2001, "1"}};
@@ -206,6 +288,104 @@ TEST_F(Wiring, AFifthYearDigitShowsTheErrorBoxAndTheProgramGoesOn) {
     EXPECT_EQ(window->day->Year(), 1000);
     ClickDay(9);
     EXPECT_EQ(DueText(), due_after(1000, 6, 9, 0, 28));
+}
+
+// A cycle length the rule cannot hold is refused with the error box, and
+// the due date stays; a text that does not convert reads as 0, silently.
+struct RefusedCycle {
+    const char* name;
+    const char* start;  // typed first: no error
+    std::function<void(TSpinEdit* field)> last;
+    const char* shown;  // the field's text after the refused step
+    int start_cycle;    // what the start text counts as
+};
+
+class RefusedCycles : public test::WindowTest, public ::testing::WithParamInterface<RefusedCycle> {};
+
+TEST_P(RefusedCycles, ShowTheErrorBoxAndKeepTheDueDate) {
+    const RefusedCycle& c = GetParam();
+    ChooseDate(1996, 9, 1);
+    {
+        test::ErrorRecorder silent;
+        TypeCycle(c.start);
+        EXPECT_TRUE(silent.errors.empty());
+    }
+    const std::string before = DueText();
+    EXPECT_EQ(before, due_after(1996, 9, 1, 0, c.start_cycle));
+    const test::BoxSeen box = ExpectErrorBox([&] { c.last(window->cycle_length); });
+    EXPECT_EQ(box.text, "Cycle length must lie between 0 and 65535.");
+    EXPECT_EQ(box.title, Application->Title());
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(window->cycle_length->Text(), c.shown) << "the field keeps the text that was refused";
+    EXPECT_EQ(DueText(), before);
+    // The program goes on, and a cycle the rule can hold counts again.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    test::ErrorRecorder silent;
+    TypeCycle("30");
+    EXPECT_TRUE(silent.errors.empty());
+    EXPECT_EQ(DueText(), "Mon 09, Jun 1997");
+}
+
+const auto key = [](Qt::Key k) { return [k](TSpinEdit* field) { QTest::keyClick(field, k); }; };
+
+// "-" alone does not convert and reads as 0; the next key makes -1.
+INSTANTIATE_TEST_SUITE_P(
+    Cycles, RefusedCycles,
+    ::testing::Values(RefusedCycle{"MinusOneTyped", "-", key(Qt::Key_1), "-1", 0},
+                      RefusedCycle{"DownFromZero", "0", key(Qt::Key_Down), "-1", 0},
+                      RefusedCycle{"SixDigits", "6553", key(Qt::Key_6), "65536", 6553},
+                      RefusedCycle{"UpFromTheLongest", "65535", key(Qt::Key_Up), "65536", 65535},
+                      RefusedCycle{"Pasted", "28",
+                                   [](TSpinEdit* field) {
+                                       QGuiApplication::clipboard()->setText("-28");
+                                       field->selectAll();
+                                       QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                                   },
+                                   "-28", 28}),
+    test::CaseName());
+
+TEST_F(Wiring, ARefusedCycleLengthRefusesEveryLmpRecomputationButNotConception) {
+    ChooseDate(1996, 9, 1);
+    ExpectErrorBox([&] { TypeCycle("-1"); });
+    const std::string cycle_zero = due_after(1996, 9, 1, 0, 0);
+    ASSERT_EQ(DueText(), cycle_zero);
+    // A new day is taken by the calendar, but the due date is not recomputed.
+    const test::BoxSeen box = ExpectErrorBox([&] { ClickDay(2); });
+    EXPECT_EQ(box.text, "Cycle length must lie between 0 and 65535.");
+    EXPECT_EQ(window->day->Day(), 2);
+    EXPECT_EQ(DueText(), cycle_zero);
+    // The conception date does not use the cycle length.
+    {
+        test::ErrorRecorder silent;
+        PickReference(1);
+        EXPECT_TRUE(silent.errors.empty());
+    }
+    EXPECT_EQ(DueText(), due_after(1996, 9, 2, 1, 0));
+    ExpectErrorBox([&] { PickReference(0); });
+    EXPECT_TRUE(window->GroupBox1->isVisible());
+    EXPECT_EQ(window->LblTitle->Caption(), " First Day Last Menstrual Period ");
+    EXPECT_EQ(DueText(), due_after(1996, 9, 2, 1, 0));
+}
+
+TEST_F(Wiring, TheCycleLengthsAtTheEndsOfTheRangeAreTaken) {
+    ChooseDate(1996, 9, 1);
+    test::ErrorRecorder silent;
+    for (const int cycle : {0, 65535}) {
+        TypeCycle(QString::number(cycle));
+        EXPECT_EQ(DueText(), due_after(1996, 9, 1, 0, cycle));
+    }
+    EXPECT_EQ(DueText(), "Sun 09, Feb 2087");
+    // A text that does not convert reads as 0, without a word; so does a
+    // number past the 32-bit range.
+    TypeCycle("5-");
+    EXPECT_EQ(DueText(), due_after(1996, 9, 1, 0, 0));
+    TypeCycle("28");
+    QGuiApplication::clipboard()->setText("2147483648");
+    window->cycle_length->selectAll();
+    QTest::keyClick(window->cycle_length, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(window->cycle_length->Text(), "2147483648");
+    EXPECT_EQ(DueText(), due_after(1996, 9, 1, 0, 0));
+    EXPECT_TRUE(silent.errors.empty());
 }
 
 TEST_F(Wiring, TabVisitsTheControlsInOrderAndSkipsTheHiddenCycle) {
