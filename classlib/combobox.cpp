@@ -43,7 +43,7 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
     setStyle(list_popup_style());
     setMaxVisibleItems(8);
     setInsertPolicy(QComboBox::NoInsert);
-    // A pick from the open list, or Enter on a text that names an entry.
+    // A pick from the open list.
     connect(this, &QComboBox::activated, this, [this](int) { deliver([this] { RaiseChange(OnChange); }); });
     SetStyle(TComboBoxStyle::csDropDown);
 }
@@ -67,8 +67,26 @@ void TComboBox::ConnectEditor() {
     // comes through `activated`.
     disconnect(editor, &QLineEdit::returnPressed, this, nullptr);
     disconnect(editor, &QLineEdit::editingFinished, this, nullptr);
-    connect(editor, &QLineEdit::textEdited, this,
-            [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
+    connect(editor, &QLineEdit::textEdited, this, [this](const QString& text) {
+        deliver([this, &text] {
+            SelectNamedEntry(text);
+            RaiseChange(OnChange);
+        });
+    });
+}
+
+void TComboBox::SelectNamedEntry(const QString& text) {
+    // Typing a whole entry's name ("march" or "March") selects that entry,
+    // so that the handler sees the month the user typed; any other text
+    // leaves the selection where it was. The typed text itself stays as
+    // typed, caret and all.
+    const int index = findText(text, Qt::MatchFixedString);
+    if (index < 0 || index == currentIndex()) return;
+    QLineEdit* editor = lineEdit();
+    const int caret = editor->cursorPosition();
+    setCurrentIndex(index);
+    editor->setText(text);
+    editor->setCursorPosition(caret);
 }
 
 void TComboBox::SetItemIndex(int index) {

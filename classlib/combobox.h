@@ -42,6 +42,7 @@ protected:
 private:
     void PickByKey(int index);
     void ConnectEditor();
+    void SelectNamedEntry(const QString& text);
 
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
 };

@@ -166,12 +166,16 @@ TEST_P(EditableComboBoxEnd, TypingAnEntrysNameThenLeavingRaisesOncePerKeyOnly) {
         ASSERT_TRUE(combo->hasFocus());
         log.senders.clear();
         combo->lineEdit()->selectAll();
-        QTest::keyClicks(combo, "March");
+        QTest::keyClicks(combo, "mar");
+        EXPECT_EQ(combo->ItemIndex(), 0) << "a part of a name selects nothing";
+        QTest::keyClicks(combo, "ch");
         EXPECT_EQ(log.count(), 5);
+        EXPECT_EQ(combo->ItemIndex(), 2) << "the whole name, in any case, selects its entry";
+        EXPECT_EQ(combo->Text(), "march") << "the text stays as typed";
         end.finish(combo, &next);
         EXPECT_EQ(log.count(), 5) << "no event after the last key";
-        EXPECT_EQ(combo->Text(), "March");
-        EXPECT_EQ(combo->ItemIndex(), 0) << "nothing picked";
+        EXPECT_EQ(combo->Text(), "march");
+        EXPECT_EQ(combo->ItemIndex(), 2);
     }
     EXPECT_TRUE(next.hasFocus()) << "Tab and the click took the focus away";
 }

@@ -31,7 +31,7 @@
 //  - the year field agrees with the calendar unless its last change was a
 //    year the calendar ignored or refused; the month list agrees with the
 //    calendar unless a refused cycle length ended its handler early, and
-//    its text differs from its entry only after an edit that picked nothing;
+//    its text differs from its entry only after an edit;
 //  - the selected cell shows the held day (outside a drag), the cycle-length
 //    group shows for LMP only, the title names the kind.
 // On the first failure it prints the seed, the event number and the recent
@@ -287,10 +287,11 @@ void Driver::WrapHandlers() {
         ++month_changes_;
         const int index = w_->month->ItemIndex();
         const QString text = w_->month->currentText();
-        // A pick shows the chosen entry before the event; an edit leaves
-        // the index where it was.
+        // A pick shows the chosen entry before the event; an edit selects
+        // the entry its whole text names, in any case, or leaves the index
+        // where it was.
         if (index != month_index_seen_)
-            if (!(index >= 0 && text == w_->month->itemText(index)))
+            if (!(index >= 0 && text.compare(w_->month->itemText(index), Qt::CaseInsensitive) == 0))
                 Fail("the month list moved to entry " + std::to_string(index) + " but shows " + quoted(text));
         month_text_seen_ = text;
         month_index_seen_ = index;

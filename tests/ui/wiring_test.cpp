@@ -158,15 +158,15 @@ TEST_P(MonthTyping, RunsChangeMonthOncePerKeyAndNotOnLeaving) {
     QTest::keyClick(month, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(month, "March");
     EXPECT_EQ(month_changes, 5);
-    EXPECT_EQ(day_changes, 1) << "the first key moved the calendar to the 1st";
+    EXPECT_EQ(day_changes, 2) << "the first key moved the calendar to the 1st, the last one to March";
     GetParam().finish(window.get(), month);
     EXPECT_EQ(month_changes, 5);
-    EXPECT_EQ(day_changes, 1);
+    EXPECT_EQ(day_changes, 2);
     EXPECT_EQ(month->Text(), "March");
-    EXPECT_EQ(month->ItemIndex(), 5);
-    EXPECT_EQ(window->day->Month(), 6);
+    EXPECT_EQ(month->ItemIndex(), 2) << "the typed name selected its month";
+    EXPECT_EQ(window->day->Month(), 3);
     EXPECT_EQ(window->day->Day(), 1);
-    EXPECT_EQ(DueText(), due_after(1997, 6, 1, 0, 28));
+    EXPECT_EQ(DueText(), due_after(1997, 3, 1, 0, 28));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, MonthTyping, ::testing::ValuesIn(kTypingEnds), test::CaseName());
