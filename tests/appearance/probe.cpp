@@ -245,7 +245,7 @@ void report() {
 
 int layout(int argc, char** argv) {
     using namespace gestavo;
-    TApplication application(argc, argv);
+    TApplication application(argc, argv, TApplicationSetup{});
     application.CreateForm(FrmSetup);
     g_form = FrmSetup;
     // Measured once the window is shown and laid out.
