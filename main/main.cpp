@@ -10,6 +10,7 @@ int main(int argc, char* argv[]) {
     const TApplicationSetup setup{
         .app_id = QStringLiteral("io.github.gestavo.Gestavo"),
         .cannot_start = "gestavo: cannot start",
+        .warning = "gestavo: warning",
         .icon = main_icon_pictures(),
     };
     // No display: the application object ends the process with 255.
