@@ -430,8 +430,16 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
     // The program takes no command line, so Qt sees none either: its own
     // options (-style, -stylesheet, -qwindowgeometry, ...) would otherwise
     // change the window from outside.
+    const QByteArray path = program_path_bytes();
+    module_name_ = base_name(QString::fromLocal8Bit(path));
+    title_ = TitleFromPath(path);
     qt_argc_ = argc > 0 ? 1 : 0;
     qt_argv_[0] = argc > 0 ? argv[0] : nullptr;
+    // Qt captions a window whose title is empty with the application's
+    // name, taken from the program's name as Qt is given it: when the title
+    // is empty, that name is empty too, and an untitled box stays untitled.
+    static char no_name[] = "";
+    if (title_.isEmpty() && qt_argc_ > 0) qt_argv_[0] = no_name;
     g_holding = true;
     qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
     if (!QGuiApplication::primaryScreen()) cannot_start("no display could be opened");
@@ -456,7 +464,6 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
         deliver([this, window] {
             if (main_form_ && main_form_->internalWinId() == window) {
                 // The window is gone: nothing is left to close or to show.
-                main_window_destroyed_ = true;
                 QCoreApplication::exit(0);
             }
         });
@@ -465,13 +472,7 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
 
     Application = this;
     Screen = new TScreen();
-    const QByteArray path = program_path_bytes();
-    module_name_ = base_name(QString::fromLocal8Bit(path));
-    title_ = TitleFromPath(path);
     handle_ = std::make_unique<QWidget>();
-    // An empty title stays empty: Qt would caption an untitled window
-    // with the application's name instead.
-    if (title_.isEmpty()) QCoreApplication::setApplicationName(QString());
     handle_->setWindowTitle(title_);
     // The icon comes as pictures for each size, so that no size is blown
     // up blurred and no SVG renderer has to load at start; compiled in as

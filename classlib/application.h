@@ -125,9 +125,6 @@ public:
     // gives the loop's exit code.
     int Run();
     void Terminate();
-    // Whether the program ended because its main window was destroyed
-    // from outside.
-    bool MainWindowDestroyed() const { return main_window_destroyed_; }
 
     // The error box of a handler.
     void ShowException(const ErrorInfo& error);
@@ -157,7 +154,6 @@ private:
     std::unique_ptr<QApplication> qt_;
     std::unique_ptr<QSocketNotifier> end_signal_;
     std::unique_ptr<QAbstractNativeEventFilter> destroy_watch_;
-    bool main_window_destroyed_ = false;
     QString title_;
     QString module_name_;
     QIcon icon_;
