@@ -342,7 +342,13 @@ void catch_end_signals() {
     action.sa_handler = on_end_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int number : {SIGTERM, SIGHUP, SIGINT}) sigaction(number, &action, nullptr);
+    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+        // A signal ignored when the program starts (under nohup, say)
+        // stays ignored, as the one who started it asked.
+        struct sigaction previous {};
+        if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        sigaction(number, &action, nullptr);
+    }
 }
 
 // Notices when the X server destroys a window of ours that we did not

@@ -557,6 +557,22 @@ INSTANTIATE_TEST_SUITE_P(Program, EndTest,
                                            EndCase{"WindowDestroyedWithErrorBox", 0, true}),
                          test::CaseName());
 
+// Under nohup, a hangup stays ignored: the program runs on.
+TEST(EndTest, AnIgnoredHangupStaysIgnored) {
+    XServer server(1280, 1024);
+    XDisplay x(server.display());
+    TempDir runtime;
+    Process process("/bin/sh", {"-c", "trap '' HUP && exec \"$0\"", kProgram.string()},
+                    program_environment(server.display(), runtime.path()));
+    const std::optional<XWindow> window = x.wait_for_window(process, kCaption);
+    ASSERT_TRUE(window) << describe(process.wait(0ms)) << ": " << process.standard_error();
+    ASSERT_EQ(kill(process.pid(), SIGHUP), 0);
+    EXPECT_EQ(describe(process.wait(500ms)), "still running");
+    x.request_close(*window);
+    EXPECT_EQ(describe(process.wait(10s)), "exit 0");
+    EXPECT_EQ(process.standard_error(), "");
+}
+
 // A signal while the fatal box waits ends the program as OK does.
 TEST(EndTest, TermWhileTheFatalBoxWaitsEndsWithExitCodeOne) {
     ProgramRun run(kNoDefinition);
