@@ -228,6 +228,13 @@ bool is_usable_scale(std::string_view text) {
            value >= kSmallestScale && value <= kLargestScale;
 }
 
+bool is_usable_font_dpi(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() &&
+           (value == 0 || (value >= kSmallestScale * 96 && value <= kLargestScale * 96));
+}
+
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     for (std::size_t begin = 0;;) {
@@ -288,6 +295,12 @@ void check_qt_environment() {
         if (usable) continue;
         warn(std::string(name) + "=" + quoted(value) + " ignored: a scale from 0.5 to 8 is needed");
         unsetenv(name);
+    }
+    // QT_FONT_DPI stands for the screen's resolution in the same way: the
+    // same range, as dots per inch (Qt's own 0 leaves the screen's).
+    if (const char* value = std::getenv("QT_FONT_DPI"); value && !is_usable_font_dpi(value)) {
+        warn("QT_FONT_DPI=" + quoted(value) + " ignored: a resolution from 48 to 768 is needed");
+        unsetenv("QT_FONT_DPI");
     }
     if (const char* value = std::getenv("QT_QPA_PLATFORM")) {
         std::string platforms = value;
@@ -433,12 +446,12 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
     check_qt_environment();
     prevent_bus_autolaunch();
     catch_end_signals();
-    // The program takes no command line, so Qt sees none either: its own
-    // options (-style, -stylesheet, -qwindowgeometry, ...) would otherwise
-    // change the window from outside.
     const QByteArray path = program_path_bytes();
     module_name_ = base_name(QString::fromLocal8Bit(path));
     title_ = TitleFromPath(path);
+    // The program takes no command line, so Qt sees none either: its own
+    // options (-style, -stylesheet, -qwindowgeometry, ...) would otherwise
+    // change the window from outside.
     qt_argc_ = argc > 0 ? 1 : 0;
     qt_argv_[0] = argc > 0 ? argv[0] : nullptr;
     // Qt captions a window whose title is empty with the application's

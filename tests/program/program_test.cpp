@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <QString>
@@ -371,6 +372,11 @@ class LimitTest : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(LimitTest, RefusesWithTheReasonOrStarts) {
     const LimitCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of shadow memory at start, which
+    // no limit on address space allows.
+    if (std::string_view(c.limits).starts_with("ulimit -v")) GTEST_SKIP() << "built with AddressSanitizer";
+#endif
     XServer server(1280, 1024);
     XDisplay x(server.display());
     TempDir runtime;
@@ -475,6 +481,10 @@ INSTANTIATE_TEST_SUITE_P(
         VariableCase{"ScreenScaleZero", "QT_SCREEN_SCALE_FACTORS", "0", true},
         VariableCase{"ScreenScaleNamedHuge", "QT_SCREEN_SCALE_FACTORS", "screen0=1e9", true},
         VariableCase{"ScreenScaleOneOfTwoBad", "QT_SCREEN_SCALE_FACTORS", "1;-1", true},
+        VariableCase{"FontDpiHuge", "QT_FONT_DPI", "100000", true},
+        VariableCase{"FontDpiTiny", "QT_FONT_DPI", "5", true},
+        VariableCase{"FontDpiNegative", "QT_FONT_DPI", "-96", true},
+        VariableCase{"FontDpiKept", "QT_FONT_DPI", "120", false},
         VariableCase{"ScaleKept", "QT_SCALE_FACTOR", "1.25", false},
         VariableCase{"ScreenScaleKept", "QT_SCREEN_SCALE_FACTORS", "1;1.5", false},
         // A VNC server on TCP port 5900, a window nobody sees.
