@@ -134,11 +134,16 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
     pass_on(type, context, message);
 }
 
-// Ends holding messages back, once the platform has started.
+// Ends holding messages back, once the platform has started. When it is
+// not the first that QT_QPA_PLATFORM lists ("wayland;xcb" outside Wayland),
+// the messages are about the ones that could not start, and are dropped.
 void release_held_messages() {
     g_holding = false;
+    const std::string_view platforms = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    const std::string_view first = platforms.substr(0, platforms.find_first_of(":;"));
+    const bool fell_back = !first.empty() && QGuiApplication::platformName().toStdString() != first;
     for (const HeldMessage& held : g_held) {
-        if (held.category.starts_with("qt.qpa")) continue;
+        if (fell_back || held.category.starts_with("qt.qpa")) continue;
         const QMessageLogContext context(nullptr, 0, nullptr,
                                          held.category.empty() ? nullptr : held.category.c_str());
         pass_on(held.type, context, held.text);

@@ -211,6 +211,7 @@ struct NoDisplayCase {
     const char* name;
     bool variable_set;
 };
+const std::string kCannotStart = "gestavo: cannot start: ";
 void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
 
 class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
@@ -226,6 +227,8 @@ TEST_P(NoDisplayTest, EndsWithExitCode255AndOneLine) {
     const std::string error = process.standard_error();
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
     EXPECT_TRUE(error.size() > 1 && error.back() == '\n') << error;
+    // What Qt said.
+    EXPECT_TRUE(error.starts_with(kCannotStart + "could not connect to display")) << error;
     EXPECT_EQ(process.standard_output(), "");
 }
 
@@ -353,8 +356,6 @@ INSTANTIATE_TEST_SUITE_P(Program, CentringTest,
 // ---------------------------------------------------------------------
 // Starts that cannot go on end with a line that says why and exit code
 // 255, never with a signal; a limit the program may raise is raised.
-
-const std::string kCannotStart = "gestavo: cannot start: ";
 
 // The program started by the shell after `limits` (ulimit commands).
 std::vector<std::string> under_limits(const std::string& limits, const fs::path& program) {
@@ -493,6 +494,8 @@ INSTANTIATE_TEST_SUITE_P(
         VariableCase{"PlatformVncBeforeXcb", "QT_QPA_PLATFORM", "vnc;xcb", true},
         VariableCase{"PlatformMinimal", "QT_QPA_PLATFORM", "minimal", true},
         VariableCase{"PlatformXcbWithOptions", "QT_QPA_PLATFORM", "xcb:nothing", false},
+        // No Wayland compositor here: Qt falls back to xcb, without a word.
+        VariableCase{"PlatformFallback", "QT_QPA_PLATFORM", "wayland;xcb", false},
         // The TUIO touch plugin listens on UDP port 3333.
         VariableCase{"TuioTouch", "QT_QPA_GENERIC_PLUGINS", "tuiotouch", true}),
     test::CaseName());
