@@ -80,13 +80,14 @@ private:
 class TApplication {
 public:
     // Starts Qt for the program that `setup` describes. When it cannot
-    // start (no display, too few files allowed, a fatal message from Qt
-    // before the first window is shown), prints one line to standard error
-    // and ends the process with exit code 255. Qt's environment variables
-    // that would give an unusable window or a platform that does not show
-    // it are ignored with a warning. SIGTERM, SIGHUP and SIGINT then close
-    // the main window as a close request does; when the X server destroys
-    // the main window, the program ends.
+    // start (no display, too few files or too little address space allowed,
+    // a fatal message from Qt before the first window is shown), prints one
+    // line to standard error and ends the process with exit code 255. Qt's
+    // environment variables that would give an unusable window, a platform
+    // that does not show it or a network listener are ignored with a
+    // warning; without a session bus, D-Bus starts none. SIGTERM, SIGHUP
+    // and SIGINT then close the main window as a close request does; when
+    // the X server destroys the main window, the program ends.
     TApplication(int& argc, char** argv, const TApplicationSetup& setup);
     ~TApplication();
     TApplication(const TApplication&) = delete;
