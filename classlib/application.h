@@ -16,7 +16,9 @@
 #include "classlib/pictures.h"
 #include "classlib/screen.h"
 
+class QAbstractNativeEventFilter;
 class QApplication;
+class QSocketNotifier;
 class QWidget;
 
 namespace gestavo {
@@ -26,9 +28,11 @@ struct TApplicationSetup {
     // The desktop entry's name without ".desktop", the app id under
     // Wayland (a reverse-DNS name); empty leaves Qt's default.
     QString app_id;
-    // Begins the one line on standard error when no display can be opened,
-    // before ": no display could be opened".
+    // Begins the one line on standard error when the program cannot start,
+    // before ": " and the reason ("no display could be opened", ...).
     std::string cannot_start = "cannot start";
+    // Begins each warning line on standard error, before ": ".
+    std::string warning = "warning";
     // The window icon's pictures, smallest first; none leaves no icon.
     std::span<const Picture> icon;
 };
@@ -45,9 +49,15 @@ protected:
 
 class TApplication : public FormHost {
 public:
-    // Starts Qt for the program that `setup` describes. When no display can
-    // be opened, prints one line to standard error and ends the process
-    // with exit code 255.
+    // Starts Qt for the program that `setup` describes. When it cannot
+    // start (no display, too few files or too little address space allowed,
+    // a fatal message from Qt before the first window is shown), prints one
+    // line to standard error and ends the process with exit code 255. Qt's
+    // environment variables that would give an unusable window, a platform
+    // that does not show it or a network listener are ignored with a
+    // warning; without a session bus, D-Bus starts none. SIGTERM, SIGHUP
+    // and SIGINT then close the main window as a close request does; when
+    // the X server destroys the main window, the program ends.
     TApplication(int& argc, char** argv, const TApplicationSetup& setup);
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -100,12 +110,16 @@ public:
 private:
     void AdoptForm(TForm* form);
     void FormClosed(TForm* form) override;
+    // A signal asked the program to end.
+    void EndOnRequest();
 
     // What Qt is given of the command line: the program's name only. Qt
     // keeps a reference to the count for the whole run.
     int qt_argc_ = 1;
     char* qt_argv_[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> qt_;
+    std::unique_ptr<QSocketNotifier> end_signal_;
+    std::unique_ptr<QAbstractNativeEventFilter> destroy_watch_;
     QString title_;
     QString module_name_;
     QIcon icon_;

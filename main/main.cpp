@@ -5,14 +5,17 @@
 
 int main(int argc, char* argv[]) {
     using namespace gestavo;
-    // The program's identity: the desktop entry's name, the beginning of
-    // the line that says it cannot start, and the window icon.
+    // The program's identity: the desktop entry's name, the beginnings of
+    // the line that says it cannot start and of its warnings, and the
+    // window icon.
     const TApplicationSetup setup{
         .app_id = QStringLiteral("io.github.gestavo.Gestavo"),
         .cannot_start = "gestavo: cannot start",
+        .warning = "gestavo: warning",
         .icon = main_icon_pictures(),
     };
-    // No display: the application object ends the process with 255.
+    // A start that cannot go on (no display, too few files or too little
+    // memory): the application object ends the process with 255.
     TApplication application(argc, argv, setup);
     try {
         application.CreateForm(FrmSetup);

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -353,9 +354,60 @@ void XDisplay::request_close(XWindow window) {
 bool send_keys(const std::string& display, const std::vector<std::string>& keys) {
     std::vector<std::string> arguments{"key", "--delay", "20"};
     arguments.insert(arguments.end(), keys.begin(), keys.end());
-    Process xdotool("xdotool", arguments, {{"DISPLAY", display}});
-    const std::optional<ExitStatus> status = xdotool.wait(10s);
+    return xdotool(display, arguments);
+}
+
+bool xdotool(const std::string& display, const std::vector<std::string>& arguments) {
+    Process tool("xdotool", arguments, {{"DISPLAY", display}});
+    const std::optional<ExitStatus> status = tool.wait(10s);
     return status && status->exited() && status->code() == 0;
+}
+
+std::vector<std::string> internet_sockets(pid_t pid) {
+    // The inodes of the process's sockets, as its descriptors name them:
+    // "socket:[12345]".
+    std::vector<std::string> inodes;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.starts_with("socket:[") && target.ends_with("]"))
+            inodes.push_back(target.substr(8, target.size() - 9));
+    }
+    std::vector<std::string> found;
+    for (const char* table : {"tcp", "tcp6", "udp", "udp6"}) {
+        std::istringstream lines(read_file(fs::path("/proc/net") / table));
+        std::string line;
+        std::getline(lines, line);  // the column titles
+        while (std::getline(lines, line)) {
+            // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
+            std::istringstream fields(line);
+            std::string field, inode;
+            for (int i = 0; i < 10 && fields >> field; ++i) inode = field;
+            if (std::find(inodes.begin(), inodes.end(), inode) != inodes.end())
+                found.push_back(std::string(table) + ": " + line);
+        }
+    }
+    return found;
+}
+
+std::vector<pid_t> own_children() {
+    std::vector<pid_t> children;
+    const std::string self = std::to_string(getpid());
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "pid (command) state ppid ...": the command may hold spaces and
+        // parentheses, so the fields are counted from the last ')'.
+        const std::string stat = read_file(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state, parent;
+        fields >> state >> parent;
+        if (parent == self) children.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return children;
 }
 
 }  // namespace gestavo::test

@@ -97,6 +97,7 @@ public:
     XServer& operator=(const XServer&) = delete;
     // ":N"
     const std::string& display() const { return display_; }
+    pid_t pid() const { return pid_; }
 
 private:
     TempDir log_;
@@ -152,5 +153,14 @@ private:
 // Types keys into the window that has the focus, with xdotool ("Tab",
 // "alt+F4", "Return", ...); whether xdotool succeeded.
 bool send_keys(const std::string& display, const std::vector<std::string>& keys);
+// Runs xdotool with these arguments on the display; whether it succeeded.
+bool xdotool(const std::string& display, const std::vector<std::string>& arguments);
+
+// The Internet sockets (TCP or UDP, IPv4 or IPv6, listening or not) that
+// process `pid` holds, as lines of /proc/net/{tcp,udp}{,6}.
+std::vector<std::string> internet_sockets(pid_t pid);
+
+// The processes whose parent is this one.
+std::vector<pid_t> own_children();
 
 }  // namespace gestavo::test

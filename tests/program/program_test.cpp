@@ -3,10 +3,17 @@
 // their output and their exit status.
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include <QString>
 
@@ -204,6 +211,7 @@ struct NoDisplayCase {
     const char* name;
     bool variable_set;
 };
+const std::string kCannotStart = "gestavo: cannot start: ";
 void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
 
 class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
@@ -219,6 +227,8 @@ TEST_P(NoDisplayTest, EndsWithExitCode255AndOneLine) {
     const std::string error = process.standard_error();
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
     EXPECT_TRUE(error.size() > 1 && error.back() == '\n') << error;
+    // What Qt said.
+    EXPECT_TRUE(error.starts_with(kCannotStart + "could not connect to display")) << error;
     EXPECT_EQ(process.standard_output(), "");
 }
 
@@ -342,6 +352,356 @@ INSTANTIATE_TEST_SUITE_P(Program, CentringTest,
                                            ScreenCase{"Narrow", 400, 1080, true, false},
                                            ScreenCase{"Low", 1920, 240, false, true}),
                          test::CaseName());
+
+// ---------------------------------------------------------------------
+// Starts that cannot go on end with a line that says why and exit code
+// 255, never with a signal; a limit the program may raise is raised.
+
+// The program started by the shell after `limits` (ulimit commands).
+std::vector<std::string> under_limits(const std::string& limits, const fs::path& program) {
+    return {"-c", limits + " && exec \"$0\"", program.string()};
+}
+
+struct LimitCase {
+    const char* name;
+    const char* limits;
+    const char* reason;  // nullptr: the program starts
+};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class LimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(LimitTest, RefusesWithTheReasonOrStarts) {
+    const LimitCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of shadow memory at start, which
+    // no limit on address space allows.
+    if (std::string_view(c.limits).starts_with("ulimit -v")) GTEST_SKIP() << "built with AddressSanitizer";
+#endif
+    XServer server(1280, 1024);
+    XDisplay x(server.display());
+    TempDir runtime;
+    Process process("/bin/sh", under_limits(c.limits, kProgram), program_environment(server.display(), runtime.path()));
+    if (c.reason) {
+        EXPECT_EQ(describe(process.wait(20s)), "exit 255");
+        const std::string error = process.standard_error();
+        EXPECT_TRUE(error.starts_with(kCannotStart + c.reason)) << error;
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_TRUE(x.windows_of(process.pid()).empty());
+    } else {
+        const std::optional<XWindow> window = x.wait_for_window(process, kCaption);
+        ASSERT_TRUE(window) << describe(process.wait(0ms)) << ": " << process.standard_error();
+        x.request_close(*window);
+        EXPECT_EQ(describe(process.wait(10s)), "exit 0");
+        EXPECT_EQ(process.standard_error(), "");
+    }
+    EXPECT_EQ(process.standard_output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, LimitTest,
+    ::testing::Values(
+        // GLib used to abort here with SIGTRAP.
+        LimitCase{"FiveFiles", "ulimit -n 5", "too few files can be opened"},
+        // Qt used to run on without its plugins and fonts.
+        LimitCase{"EightFiles", "ulimit -n 8", "too few files can be opened"},
+        // Only the soft limit is low: the program raises it.
+        LimitCase{"FiveFilesSoftLimit", "ulimit -S -n 5", nullptr},
+        // Qt used to wait for ever for a thread it could not create, or
+        // fontconfig crashed.
+        LimitCase{"LittleAddressSpace", "ulimit -v 110000", "too little memory"},
+        LimitCase{"VeryLittleAddressSpace", "ulimit -v 100000", "too little memory"}),
+    test::CaseName());
+
+// A fatal message from Qt while it starts gives its reason, not a guess.
+TEST(QtFatalTest, TheLineSaysWhatQtSaid) {
+    TempDir runtime;
+    auto environment = program_environment(std::nullopt, runtime.path());
+    environment["QT_QPA_PLATFORM"] = "wayland";
+    environment["WAYLAND_DISPLAY"] = "gestavo-test-no-such-compositor";
+    Process process(kProgram, {}, environment);
+    EXPECT_EQ(describe(process.wait(20s)), "exit 255");
+    const std::string error = process.standard_error();
+    EXPECT_TRUE(error.starts_with(kCannotStart)) << error;
+    EXPECT_NE(error.find("wl_display"), std::string::npos) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+}
+
+// ---------------------------------------------------------------------
+// Qt's variables cannot make the window unusable or the program listen on
+// the network: such a value is ignored with one warning.
+
+struct VariableCase {
+    const char* name;
+    const char* variable;
+    const char* value;
+    bool ignored;  // with a warning; otherwise kept without one
+};
+void PrintTo(const VariableCase& c, std::ostream* os) { *os << c.name; }
+
+class QtVariableTest : public ::testing::TestWithParam<VariableCase> {};
+
+TEST_P(QtVariableTest, GivesAUsableWindowOnTheScreenAndNoSocket) {
+    const VariableCase& c = GetParam();
+    XServer server(1920, 1080);
+    XDisplay x(server.display());
+    TempDir runtime;
+    auto environment = program_environment(server.display(), runtime.path());
+    environment[c.variable] = c.value;
+    Process process(kProgram, {}, environment);
+    const std::optional<XWindow> window = x.wait_for_window(process, kCaption);
+    ASSERT_TRUE(window) << describe(process.wait(0ms)) << ": " << process.standard_error();
+
+    // On the screen, whole, and of a size that shows its controls.
+    const Geometry g = x.geometry(*window);
+    EXPECT_TRUE(g.left >= 0 && g.top >= 0 && g.left + g.width <= 1920 && g.top + g.height <= 1080)
+        << g.left << "," << g.top << " " << g.width << "x" << g.height;
+    EXPECT_GE(g.width, 200);
+    EXPECT_GE(g.height, 100);
+    EXPECT_EQ(internet_sockets(process.pid()), std::vector<std::string>{});
+    x.request_close(*window);
+    EXPECT_EQ(describe(process.wait(10s)), "exit 0");
+    const std::string error = process.standard_error();
+    if (c.ignored) {
+        EXPECT_TRUE(error.starts_with("gestavo: warning: " + std::string(c.variable) + "=")) << error;
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    } else {
+        EXPECT_EQ(error, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, QtVariableTest,
+    ::testing::Values(
+        // No window at all, a window too large for any screen.
+        VariableCase{"ScaleZero", "QT_SCALE_FACTOR", "0", true},
+        VariableCase{"ScaleHuge", "QT_SCALE_FACTOR", "1e9", true},
+        VariableCase{"ScaleNegative", "QT_SCALE_FACTOR", "-1", true},
+        VariableCase{"ScaleNotANumber", "QT_SCALE_FACTOR", "nan", true},
+        VariableCase{"ScaleTiny", "QT_SCALE_FACTOR", "0.01", true},
+        VariableCase{"ScreenScaleZero", "QT_SCREEN_SCALE_FACTORS", "0", true},
+        VariableCase{"ScreenScaleNamedHuge", "QT_SCREEN_SCALE_FACTORS", "screen0=1e9", true},
+        VariableCase{"ScreenScaleOneOfTwoBad", "QT_SCREEN_SCALE_FACTORS", "1;-1", true},
+        VariableCase{"FontDpiHuge", "QT_FONT_DPI", "100000", true},
+        VariableCase{"FontDpiTiny", "QT_FONT_DPI", "5", true},
+        VariableCase{"FontDpiNegative", "QT_FONT_DPI", "-96", true},
+        VariableCase{"FontDpiKept", "QT_FONT_DPI", "120", false},
+        VariableCase{"ScaleKept", "QT_SCALE_FACTOR", "1.25", false},
+        VariableCase{"ScreenScaleKept", "QT_SCREEN_SCALE_FACTORS", "1;1.5", false},
+        // A VNC server on TCP port 5900, a window nobody sees.
+        VariableCase{"PlatformVnc", "QT_QPA_PLATFORM", "vnc", true},
+        VariableCase{"PlatformVncWithOptions", "QT_QPA_PLATFORM", "vnc:size=640x480:port=5901", true},
+        VariableCase{"PlatformVncBeforeXcb", "QT_QPA_PLATFORM", "vnc;xcb", true},
+        VariableCase{"PlatformMinimal", "QT_QPA_PLATFORM", "minimal", true},
+        VariableCase{"PlatformXcbWithOptions", "QT_QPA_PLATFORM", "xcb:nothing", false},
+        // No Wayland compositor here: Qt falls back to xcb, without a word.
+        VariableCase{"PlatformFallback", "QT_QPA_PLATFORM", "wayland;xcb", false},
+        // The TUIO touch plugin listens on UDP port 3333.
+        VariableCase{"TuioTouch", "QT_QPA_GENERIC_PLUGINS", "tuiotouch", true}),
+    test::CaseName());
+
+// A scale from the accepted range is Qt's to apply, as before.
+TEST(QtVariableTest, AnAcceptedScaleScalesTheWindow) {
+    auto width_at = [](const std::optional<std::string>& scale) {
+        XServer server(1920, 1080);
+        XDisplay x(server.display());
+        TempDir runtime;
+        auto environment = program_environment(server.display(), runtime.path());
+        environment["QT_SCALE_FACTOR"] = scale;
+        Process process(kProgram, {}, environment);
+        const std::optional<XWindow> window = x.wait_for_window(process, kCaption);
+        const int width = window ? x.geometry(*window).width : 0;
+        if (window) x.request_close(*window);
+        process.wait(10s);
+        return width;
+    };
+    const int plain = width_at(std::nullopt);
+    ASSERT_GT(plain, 200);
+    EXPECT_NEAR(width_at("2"), 2 * plain, 2);
+}
+
+// ---------------------------------------------------------------------
+// Ending from outside: a signal of a session's logout, a closed terminal
+// or Ctrl+C closes the window as a close request does, also while an error
+// box waits; the main window destroyed by another client ends the program.
+
+struct EndCase {
+    const char* name;
+    int signal;  // 0: the main window is destroyed with xdotool
+    bool error_box;
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class EndTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndTest, EndsWithExitCodeZeroAndWritesNothing) {
+    const EndCase& c = GetParam();
+    ProgramRun run(kProgram);
+    const std::optional<XWindow> window = run.x.wait_for_window(run.process, kCaption);
+    ASSERT_TRUE(window) << run.status();
+    std::optional<XWindow> box;
+    if (c.error_box) {
+        // A fifth digit in the year field, as in the title tests.
+        ASSERT_TRUE(run.keys_to(*window, {"Tab", "End", "0"}));
+        box = run.x.wait_for_window(run.process, "gestavo", 10s);
+        ASSERT_TRUE(box) << "no error box; " << run.status();
+    }
+    if (c.signal) {
+        ASSERT_EQ(kill(run.process.pid(), c.signal), 0);
+    } else {
+        ASSERT_TRUE(xdotool(run.server.display(), {"windowclose", std::to_string(*window)}));
+    }
+    EXPECT_EQ(describe(run.process.wait(10s)), "exit 0");
+    EXPECT_EQ(run.process.standard_output(), "");
+    EXPECT_EQ(run.process.standard_error(), "");
+    EXPECT_TRUE(run.x.wait_for_gone(*window, 1s));
+    if (box) {
+        EXPECT_TRUE(run.x.wait_for_gone(*box, 1s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, EndTest,
+                         ::testing::Values(EndCase{"Term", SIGTERM, false}, EndCase{"Hangup", SIGHUP, false},
+                                           EndCase{"Interrupt", SIGINT, false},
+                                           EndCase{"TermWithErrorBox", SIGTERM, true},
+                                           EndCase{"HangupWithErrorBox", SIGHUP, true},
+                                           EndCase{"InterruptWithErrorBox", SIGINT, true},
+                                           EndCase{"WindowDestroyed", 0, false},
+                                           EndCase{"WindowDestroyedWithErrorBox", 0, true}),
+                         test::CaseName());
+
+// Under nohup, a hangup stays ignored: the program runs on.
+TEST(EndTest, AnIgnoredHangupStaysIgnored) {
+    XServer server(1280, 1024);
+    XDisplay x(server.display());
+    TempDir runtime;
+    Process process("/bin/sh", {"-c", "trap '' HUP && exec \"$0\"", kProgram.string()},
+                    program_environment(server.display(), runtime.path()));
+    const std::optional<XWindow> window = x.wait_for_window(process, kCaption);
+    ASSERT_TRUE(window) << describe(process.wait(0ms)) << ": " << process.standard_error();
+    ASSERT_EQ(kill(process.pid(), SIGHUP), 0);
+    EXPECT_EQ(describe(process.wait(500ms)), "still running");
+    x.request_close(*window);
+    EXPECT_EQ(describe(process.wait(10s)), "exit 0");
+    EXPECT_EQ(process.standard_error(), "");
+}
+
+// A signal while the fatal box waits ends the program as OK does.
+TEST(EndTest, TermWhileTheFatalBoxWaitsEndsWithExitCodeOne) {
+    ProgramRun run(kNoDefinition);
+    const std::optional<XWindow> box = run.x.wait_for_window(run.process, "Application Error");
+    ASSERT_TRUE(box) << run.status();
+    const std::string report = run.process.standard_error();
+    ASSERT_EQ(kill(run.process.pid(), SIGTERM), 0);
+    EXPECT_EQ(describe(run.process.wait(10s)), "exit 1");
+    EXPECT_EQ(run.process.standard_error(), report);
+}
+
+// Without a session bus, nothing is started for the program: no
+// dbus-launch (a stand-in here notes whether it ran) and no process at all
+// that outlives the program. The test adopts every orphan of the program
+// to see them.
+TEST(NoProcessLeftTest, ACloseWithoutASessionBusLeavesNoProcess) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    TempDir bin;
+    const fs::path launched = bin.path() / "dbus-launch-ran";
+    {
+        std::ofstream stand_in(bin.path() / "dbus-launch");
+        stand_in << "#!/bin/sh\n: > '" << launched.string() << "'\nexit 1\n";
+    }
+    fs::permissions(bin.path() / "dbus-launch", fs::perms::owner_all);
+
+    XServer server(1280, 1024);
+    XDisplay x(server.display());
+    TempDir runtime;
+    auto environment = program_environment(server.display(), runtime.path());
+    environment["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
+    environment["PATH"] = bin.path().string() + ":" + std::getenv("PATH");
+    Process process(kProgram, {}, environment);
+    const std::optional<XWindow> window = x.wait_for_window(process, kCaption);
+    ASSERT_TRUE(window) << describe(process.wait(0ms)) << ": " << process.standard_error();
+    // What the accessibility bridge asks for the bus has happened by now.
+    std::this_thread::sleep_for(500ms);
+    x.request_close(*window);
+    EXPECT_EQ(describe(process.wait(10s)), "exit 0");
+    EXPECT_EQ(process.standard_error(), "");
+    EXPECT_FALSE(fs::exists(launched));
+
+    std::this_thread::sleep_for(200ms);
+    std::vector<pid_t> left = own_children();
+    std::erase(left, server.pid());
+    EXPECT_EQ(left, std::vector<pid_t>{});
+    for (const pid_t pid : left) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// ---------------------------------------------------------------------
+// A normal start and close writes nothing, also where Qt has to pick a
+// runtime directory of its own.
+
+struct RuntimeDirCase {
+    const char* name;
+    int kind;  // 0: unset, 1: a regular file, 2: does not exist
+};
+void PrintTo(const RuntimeDirCase& c, std::ostream* os) { *os << c.name; }
+
+class QuietTest : public ::testing::TestWithParam<RuntimeDirCase> {};
+
+TEST_P(QuietTest, WritesNothingWhateverTheRuntimeDirectory) {
+    XServer server(1280, 1024);
+    XDisplay x(server.display());
+    TempDir dir;
+    auto environment = program_environment(server.display(), dir.path());
+    switch (GetParam().kind) {
+        case 0: environment["XDG_RUNTIME_DIR"] = std::nullopt; break;
+        case 1:
+            std::ofstream(dir.path() / "file") << "x";
+            environment["XDG_RUNTIME_DIR"] = (dir.path() / "file").string();
+            break;
+        default: environment["XDG_RUNTIME_DIR"] = (dir.path() / "missing").string(); break;
+    }
+    Process process(kProgram, {}, environment);
+    const std::optional<XWindow> window = x.wait_for_window(process, kCaption);
+    ASSERT_TRUE(window) << describe(process.wait(0ms)) << ": " << process.standard_error();
+    x.request_close(*window);
+    EXPECT_EQ(describe(process.wait(10s)), "exit 0");
+    EXPECT_EQ(process.standard_output(), "");
+    EXPECT_EQ(process.standard_error(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, QuietTest,
+                         ::testing::Values(RuntimeDirCase{"Unset", 0}, RuntimeDirCase{"RegularFile", 1},
+                                           RuntimeDirCase{"Missing", 2}),
+                         test::CaseName());
+
+// ---------------------------------------------------------------------
+// An empty title (a program file named ".hidden") captions the error box
+// with nothing, not with a name Qt finds elsewhere.
+
+TEST(EmptyTitleTest, TheErrorBoxHasAnEmptyCaption) {
+    TempDir dir;
+    ProgramRun run(copy_program(kProgram, dir.path(), ".hidden"));
+    const std::optional<XWindow> window = run.x.wait_for_window(run.process, kCaption);
+    ASSERT_TRUE(window) << run.status();
+    ASSERT_TRUE(run.keys_to(*window, {"Tab", "End", "0"}));
+    // The box: the program's other viewable window.
+    const std::optional<XWindow> box = poll_until(10s, [&]() -> std::optional<XWindow> {
+        for (XWindow w : run.x.windows_of(run.process.pid()))
+            if (w != *window) return w;
+        return std::nullopt;
+    });
+    ASSERT_TRUE(box) << "no error box; " << run.status();
+    EXPECT_TRUE(contains(run.x.atom_list_property(*box, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
+    EXPECT_EQ(run.x.text_property(*box, "_NET_WM_NAME").value_or(""), "");
+    EXPECT_EQ(run.x.text_property(*box, "WM_NAME").value_or(""), "");
+    ASSERT_TRUE(run.keys_to(*box, {"Return"}));
+    ASSERT_TRUE(run.x.wait_for_gone(*box));
+    run.x.request_close(*window);
+    EXPECT_EQ(describe(run.process.wait(10s)), "exit 0");
+    EXPECT_EQ(run.process.standard_error(), "");
+}
 
 }  // namespace
 }  // namespace gestavo::test
