@@ -377,6 +377,9 @@ TEST_P(LimitTest, RefusesWithTheReasonOrStarts) {
     // AddressSanitizer reserves terabytes of shadow memory at start, which
     // no limit on address space allows.
     if (std::string_view(c.limits).starts_with("ulimit -v")) GTEST_SKIP() << "built with AddressSanitizer";
+    // Their run time also needs descriptors of its own for its checks,
+    // which five do not leave (UBSan then reports a false type error).
+    if (std::string_view(c.limits).ends_with("-n 5")) GTEST_SKIP() << "built with the sanitizers";
 #endif
     XServer server(1280, 1024);
     XDisplay x(server.display());
