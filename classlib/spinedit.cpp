@@ -1,5 +1,6 @@
 #include "classlib/spinedit.h"
 
+#include <cmath>
 #include <limits>
 
 #include <QApplication>
@@ -26,19 +27,50 @@ QImage read_png(const QString& path) {
     return reader.read();
 }
 
-// The arrow images: 9 x 6 black triangles, with a twice-as-large twin for
-// displays of device pixel ratio 2 and above.
-QPixmap arrow_image(bool up, qreal ratio) {
-    const char* name = up ? ":/classlib/SPINUP" : ":/classlib/SPINDOWN";
-    QPixmap image;
-    if (ratio > 1.0) {
-        image = QPixmap::fromImage(read_png(QString::fromLatin1(name) + QStringLiteral("@2x.png")));
-        if (!image.isNull()) {
-            image.setDevicePixelRatio(2.0);
-            return image;
-        }
+// The arrow images: 9 x 6 triangles, with a twice-as-large twin for a
+// device pixel ratio of 2, used as masks: the arrow takes the button's text
+// colour, so it shows on a dark button as on a light one.
+QImage arrow_mask(bool up, qreal ratio) {
+    const QString name = QString::fromLatin1(up ? ":/classlib/SPINUP" : ":/classlib/SPINDOWN");
+    if (ratio == 1.0) return read_png(name + QStringLiteral(".png"));
+    if (ratio == 2.0) {
+        QImage image = read_png(name + QStringLiteral("@2x.png"));
+        image.setDevicePixelRatio(2.0);
+        return image;
     }
-    return QPixmap::fromImage(read_png(QString::fromLatin1(name) + QStringLiteral(".png")));
+    // At any other ratio a picture would be resampled into uneven rows or
+    // a blur; the triangle is drawn on the device's own pixels instead, as
+    // the pictures draw it: rows one pixel apart that grow by one pixel on
+    // either side, about as large as the picture at that ratio, with a
+    // blank pixel's margin around it.
+    const int rows = std::max(2, int(std::lround(4 * ratio)));
+    const int base = 2 * rows - 1;
+    const int margin = std::max(1, int(std::lround(ratio)));
+    const int width = base + 2 * margin;
+    // The picture's size at this ratio, so that the triangle sits where
+    // the picture's would.
+    const int image_width = std::max(width, int(std::ceil(9 * ratio)));
+    const int image_height = std::max(rows + 2 * margin, int(std::ceil(6 * ratio)));
+    QImage image(image_width, image_height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const int left = (image_width - base) / 2;
+    const int top = (image_height - rows) / 2;
+    for (int row = 0; row < rows; ++row) {
+        const int grow = up ? row : rows - 1 - row;
+        for (int x = left + rows - 1 - grow; x <= left + rows - 1 + grow; ++x) image.setPixel(x, top + row, qRgba(0, 0, 0, 255));
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+// The mask in one colour.
+QPixmap tinted(QImage mask, const QColor& color) {
+    mask = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&mask);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(0, 0), mask.size()), color);
+    painter.end();
+    return QPixmap::fromImage(mask);
 }
 
 }  // namespace
@@ -66,9 +98,12 @@ void TSpinButton::paintEvent(QPaintEvent*) {
     deliver([this] {
         QPainter painter(this);
         const qreal ratio = devicePixelRatioF();
-        if (up_image_.isNull() || up_image_.devicePixelRatio() != (ratio > 1.0 ? 2.0 : 1.0)) {
-            up_image_ = arrow_image(true, ratio);
-            down_image_ = arrow_image(false, ratio);
+        const QColor ink = palette().color(QPalette::ButtonText);
+        if (up_image_.isNull() || image_ratio_ != ratio || image_color_ != ink) {
+            up_image_ = tinted(arrow_mask(true, ratio), ink);
+            down_image_ = tinted(arrow_mask(false, ratio), ink);
+            image_ratio_ = ratio;
+            image_color_ = ink;
         }
         for (Part part : {Part::Up, Part::Down}) {
             QStyleOptionButton option;
@@ -78,9 +113,11 @@ void TSpinButton::paintEvent(QPaintEvent*) {
             option.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
             style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
             const QPixmap& image = part == Part::Up ? up_image_ : down_image_;
+            // Placed on whole device pixels, so that the picture is copied
+            // pixel for pixel.
             const QSizeF size = image.deviceIndependentSize();
-            QPointF at = QRectF(option.rect).center() - QPointF(size.width() / 2, size.height() / 2);
-            at = QPointF(std::floor(at.x()), std::floor(at.y()));
+            const QPointF centre = QRectF(option.rect).center() - QPointF(size.width() / 2, size.height() / 2);
+            QPointF at(std::floor(centre.x() * ratio) / ratio, std::floor(centre.y() * ratio) / ratio);
             if (sunken) at += QPointF(1, 1);
             painter.drawPixmap(at, image);
         }

@@ -56,6 +56,8 @@ private:
     QBasicTimer timer_;
     QPixmap up_image_;
     QPixmap down_image_;
+    qreal image_ratio_ = 0;
+    QColor image_color_;
 };
 
 class TSpinEdit : public QLineEdit, public TControl {

@@ -13,7 +13,7 @@
 # Checks (each prints its figures; the exit status is 1 if any fails):
 #   contrast   every text at least 4.5:1 against its background
 #   fit        every text's extent inside its control and the window
-#   arrows     the spin arrows' triangles scale evenly
+#   arrows     the spin arrows' triangles scale evenly and stand out at 3:1
 #   focus      the notes show the keyboard focus when Tab reaches them
 #   error-box  the error box is centred over the main window
 #   centred    the window, frame included, is centred on the screen
@@ -178,7 +178,12 @@ for check in "${checks[@]}"; do
           for(k=2;k<=runs;k++) if(len[k]!=len[1]) uneven=1
           if(uneven||hi-lo>0.75) print "uneven rows (steps " lo "-" hi ")"; else print "even"}')
         if [ "$verdict" = even ]; then echo "ok: arrow $id rows $rows"; else fail "arrow $id $verdict (rows $rows)"; fi
-      done <"$work/arrows.txt"
+      done < <(grep '^arrow ' "$work/arrows.txt")
+      # A graphic that carries meaning reads at 3:1 against what is around it.
+      while read -r _ id ratio_; do
+        if awk -v r="$ratio_" 'BEGIN{exit !(r < 3)}'; then fail "arrow $id contrast $ratio_:1"
+        else echo "ok: arrow $id contrast $ratio_:1"; fi
+      done < <(grep '^arrow-contrast ' "$work/arrows.txt")
       ;;
     focus)
       read -r mx my mw mh < <(awk '$1=="text" && $2=="Memo1"{print $3, $4, $5, $6}' "$work/layout.txt")

@@ -13,6 +13,7 @@
 //       common colour:  contrast ID RATIO INK BACKGROUND
 //   appearance_probe arrows SHOT.png LAYOUT.txt
 //       The ink of each arrow, row by row:  arrow ID ROW-COVERAGE...
+//       and its strongest contrast against the button:  arrow-contrast ID RATIO
 //
 // The layout comes from the program's own code in this process; the
 // pixels come from a screenshot of the real program, taken by the script
@@ -344,15 +345,19 @@ int measure_arrows(const char* shot, const char* layout_path) {
                              button.height() / 2 - 4);
             const QRgb face = image.pixel(part.x(), part.y());
             std::printf("arrow %s.%s", id.c_str(), half == 0 ? "up" : "down");
+            double strongest = 1;
             for (int y = part.top(); y <= part.bottom(); ++y) {
                 double row = 0;
                 for (int x = part.left(); x <= part.right(); ++x) {
                     const double d = std::abs(qGray(image.pixel(x, y)) - qGray(face)) / 255.0;
                     row += d;
+                    strongest = std::max(strongest, contrast(image.pixel(x, y), face));
                 }
                 if (row > 0.05) std::printf(" %.2f", row);
             }
             std::printf("\n");
+            // The arrow against its button, as a graphic must read.
+            std::printf("arrow-contrast %s.%s %.2f\n", id.c_str(), half == 0 ? "up" : "down", strongest);
         }
     }
     return 0;
