@@ -129,7 +129,12 @@ QColor legible_background(const QColor& back, const QColor& ink) {
 }
 
 QFont fit_font(const QFont& font, const QString& text, qreal room, qreal extra, qreal min_share) {
-    const auto width = [&](const QFont& f) { return QFontMetricsF(f).horizontalAdvance(text) + extra; };
+    // Whole pixels, as a widget sized by the text measures it, or the
+    // exact advance, whichever is wider.
+    const auto width = [&](const QFont& f) {
+        return std::max<qreal>(QFontMetricsF(f).horizontalAdvance(text), QFontMetrics(f).horizontalAdvance(text)) +
+               extra;
+    };
     if (text.isEmpty() || width(font) <= room) return font;
     // Sizes in points, so that the steps are finer than whole pixels.
     const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 
 #include "classlib/deliver.h"
 #include "classlib/numtext.h"
@@ -193,11 +194,48 @@ void TSpinButton::CancelMode() {
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent), TControl(this), button_(new TSpinButton(this)) {
     setFocusPolicy(Qt::NoFocus);
-    // The text area ends 2 pixels left of the buttons.
-    setTextMargins(0, 0, TSpinButton::kWidth + 2, 0);
+    // The text area starts one pixel inside the frame, a pixel nearer than
+    // a line edit's own, and ends 2 pixels left of the buttons: the buttons
+    // cover the frame's right edge and the line edit keeps 2 pixels of its
+    // own on either side of the text.
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    setTextMargins(-1, 0, TSpinButton::kWidth + 2 - frame - 2, 0);
     connect(this, &QLineEdit::textEdited, this,
             [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString&) { deliver([this] { FitText(); }); });
     PlaceButton();
+}
+
+QRect TSpinEdit::TextRect() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    return contents.marginsRemoved(textMargins()).adjusted(2, 0, -2, 0);
+}
+
+QFont TSpinEdit::FontFor(const QString& text) const {
+    const QFont base = ParentFont() && parentWidget() ? parentWidget()->font() : Font().to_qfont();
+    // The line edit scrolls once the text and the cursor's pixel no
+    // longer fit; a smaller font shows the whole number instead.
+    return fit_font(base, text, TextRect().width(), 1);
+}
+
+void TSpinEdit::FitText() {
+    if (fitting_) return;
+    fitting_ = true;
+    const QFont shown = FontFor(text());
+    if (shown != font()) {
+        // At the full size a field that takes its parent's font goes back
+        // to taking it.
+        const bool inherit = ParentFont() && parentWidget() && shown == parentWidget()->font();
+        setFont(inherit ? QFont() : shown);
+    }
+    fitting_ = false;
+}
+
+void TSpinEdit::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) deliver([this] { FitText(); });
 }
 
 std::int32_t TSpinEdit::CheckValue(std::int32_t value) const {
@@ -289,6 +327,7 @@ void TSpinEdit::PlaceButton() {
 void TSpinEdit::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
     PlaceButton();
+    deliver([this] { FitText(); });
 }
 
 void TSpinEdit::SetBounds(int left, int top, int width, int height) {

@@ -144,6 +144,14 @@ if ! awk -v lw="$lw" -v lh="$lh" -v r="$ratio" -v sw="$sw" -v sh="$sh" \
   exit 2
 fi
 
+# The program's window is made the active one again: the probe's own
+# window took the activation while it was shown, and an inactive window
+# shows no focus.
+activate() {
+  if [ "$wm" = openbox ]; then xdotool windowactivate --sync "$window"; else xdotool windowfocus --sync "$window"; fi
+  sleep 0.2
+}
+
 geometry() {  # absolute left top width height of a window
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
     /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}'
@@ -191,7 +199,9 @@ for check in "${checks[@]}"; do
         'BEGIN{printf "%dx%d+%d+%d", (w+8)*r, (h+8)*r, (x-4)*r, (y-4)*r}')" +repage "$1"; }
       crop "$work/memo-before.png"
       # The notes are the seventh stop; the calendar has the focus at start.
-      xdotool key --window "$window" Tab Tab Tab Tab Tab Tab
+      # The keys are typed as a user types them, into the active window.
+      activate
+      xdotool key Tab Tab Tab Tab Tab Tab
       changed=0
       for i in 1 2 3 4; do
         sleep 0.35
@@ -206,7 +216,8 @@ for check in "${checks[@]}"; do
     error-box)
       read -r wx wy ww wh < <(geometry "$window")
       # A fifth digit in the year field asks for a year past 9999.
-      xdotool key --window "$window" Tab End 0
+      activate
+      xdotool key Tab End 0
       box=
       for _ in $(seq 100); do
         box=$(xdotool search --onlyvisible --pid "$app" --name '^Gestavo$' 2>/dev/null | grep -vx "$window" | head -n 1) || true

@@ -45,6 +45,7 @@
 
 #include "classlib/application.h"
 #include "classlib/calendar.h"
+#include "classlib/spinedit.h"
 #include "ui/Setupdlg.h"
 
 namespace {
@@ -89,11 +90,18 @@ void line_edit(const QString& id, const QLineEdit* edit, const QStringList& wide
     const QRect area = line_edit_text_area(edit);
     const QFontMetrics metrics(edit->font());
     text(id, in_form(edit, area));
+    // A spin field shows a number that would not fit in a smaller font.
+    const auto* spin = dynamic_cast<const gestavo::TSpinEdit*>(edit);
     for (const QString& value : widest) {
+        const QFont font = spin ? spin->FontFor(value) : edit->font();
+        const QFontMetrics shown(font);
         // Qt scrolls the text once its width and the cursor's pixel no
         // longer fit the line.
-        fit(id + "[" + QString(value).replace(u' ', u'_') + "]", metrics.horizontalAdvance(value) + 1, area.width(),
+        fit(id + "[" + QString(value).replace(u' ', u'_') + "]", shown.horizontalAdvance(value) + 1, area.width(),
             "text-width");
+        if (spin)
+            std::printf("info %s[%s] shown at %.1f of %.1f pt\n", qPrintable(id), qPrintable(value),
+                        QFontInfo(font).pointSizeF(), QFontInfo(edit->font()).pointSizeF());
     }
     fit(id + ".height", metrics.height(), area.height(), "text-height");
 }

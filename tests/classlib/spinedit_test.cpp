@@ -195,7 +195,7 @@ TEST_F(SpinEditTest, ArrowsSitAtTheRightEdgeAndSplitTheHeight) {
     EXPECT_EQ(button->PartRect(TSpinButton::Part::Down), QRect(0, half - 1, 15, field->height() - half + 1));
     EXPECT_EQ(button->PartAt({5, half - 1}), TSpinButton::Part::Down) << "the lower arrow wins the shared row";
     EXPECT_EQ(button->PartAt({5, half - 2}), TSpinButton::Part::Up);
-    EXPECT_EQ(field->textMargins().right(), 17);
+    EXPECT_EQ(field->TextRect().right() + 1, field->width() - 15 - 2) << "the text ends 2 pixels left of the buttons";
 }
 
 // The arrows are the class library's own pictures: black triangles in the
