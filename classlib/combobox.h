@@ -38,12 +38,17 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void Loaded() override { FitItems(); }
 
 private:
     void PickByKey(int index);
     void ConnectEditor();
+    void FitItems();
 
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
+    bool fitting_ = false;
 };
 
 }  // namespace gestavo
