@@ -217,6 +217,10 @@ void TControl::SetFont(const TFont& font) {
     FontChanged();
 }
 
+void TControl::ApplyFontColor() {
+    if (!parent_font_ && !loading_) apply_font_color(self_, font_.color);
+}
+
 void TControl::EndLoad() {
     // The font goes on while the control still counts as loading, so that
     // what the font change sets off (a label measuring its caption) waits

@@ -92,6 +92,9 @@ public:
     bool ParentFont() const { return parent_font_; }
     const TFont& Font() const { return font_; }
     void SetFont(const TFont& font);
+    // Judges an own font's colour against the palette again, as when the
+    // desktop's colours have changed.
+    void ApplyFontColor();
 
     // While a definition is read, no change event is raised.
     bool Loading() const { return loading_; }

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <optional>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThread>
+#include <QTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -380,6 +382,23 @@ void TForm::Show() {
     showNormal();
     raise();
     activateWindow();
+}
+
+void TForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || judged_palette_ == QApplication::palette(this)) return;
+    // The desktop's colours have changed (a dark theme chosen while the
+    // program runs): each font colour of the definition is judged against
+    // the new palette, once every widget has taken it, parents first. The
+    // form's own palette changes that this makes are not the desktop's
+    // and set nothing off.
+    judged_palette_ = QApplication::palette(this);
+    QTimer::singleShot(0, this, [this] {
+        deliver([this] {
+            ApplyFontColor();
+            for (TControl* control : components_) control->ApplyFontColor();
+        });
+    });
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
