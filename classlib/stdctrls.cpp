@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QResizeEvent>
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -75,7 +76,29 @@ void TMemo::FitLines() {
     // fit is judged at the full width, without the bar; Qt's own "as
     // needed" judges with the bar's width taken off once it has shown,
     // and may keep one that the lines do not need.
-    if (!vertical_bar_) setVerticalScrollBarPolicy(LinesFit() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    if (vertical_bar_) return;
+    const Qt::ScrollBarPolicy policy = LinesFit() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
+    const bool changed = policy != verticalScrollBarPolicy();
+    // Set also when it stays: a shown memo then lays its bar out anew.
+    setVerticalScrollBarPolicy(policy);
+    // A hidden memo lays its bar and lines out only when it is next
+    // resized, and would wrap its lines at the width they had without the
+    // bar; they are laid out anew at once.
+    if (changed && !isVisible()) {
+        QResizeEvent again(size(), QSize());  // a width of its own: the lines are laid out anew
+        QPlainTextEdit::resizeEvent(&again);
+    }
+}
+
+void TMemo::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    // What was laid out while hidden is laid out again as shown, with the
+    // bar's width, if there is a bar, taken off the lines.
+    deliver([this] {
+        FitLines();
+        QResizeEvent again(size(), QSize());  // a width of its own: the lines are laid out anew
+        QPlainTextEdit::resizeEvent(&again);
+    });
 }
 
 void TMemo::resizeEvent(QResizeEvent* event) {

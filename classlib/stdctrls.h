@@ -40,6 +40,7 @@ public:
     void SetProperty(const std::string& name, const DefValue& value) override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 

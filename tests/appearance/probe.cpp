@@ -160,8 +160,17 @@ void memo(const QString& id, const QPlainTextEdit* memo) {
         qobject_cast<const QPlainTextDocumentLayout*>(memo->document()->documentLayout());
     double bottom = 0;
     int lines = 0;
-    for (QTextBlock block = memo->document()->firstBlock(); block.isValid(); block = block.next())
+    // The widest laid-out line, margins included, against the viewport's
+    // width: lines wrapped at a width wider than the viewport are clipped.
+    double widest = 0;
+    const double margin = memo->document()->documentMargin();
+    for (QTextBlock block = memo->document()->firstBlock(); block.isValid(); block = block.next()) {
         lines += block.layout() ? block.layout()->lineCount() : 1;
+        if (block.layout())
+            for (int i = 0; i < block.layout()->lineCount(); ++i)
+                widest = std::max(widest, block.layout()->lineAt(i).naturalTextWidth() + 2 * margin);
+    }
+    fit(id + ".width", widest, viewport->width(), "memo-widest-line");
     if (layout) {
         // blockBoundingGeometry is protected; the layout gives the same.
         const QRectF geometry = layout->blockBoundingRect(last);
