@@ -188,7 +188,8 @@ void TComboBox::FitItems() {
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     // An edit field keeps 2 pixels either side and scrolls once the text
     // and the cursor's pixel no longer fit.
-    const QFont shown = lineEdit() ? fit_font(base, widest, field.width() - 4, 1) : fit_font(base, widest, field.width());
+    const QFont shown =
+        lineEdit() ? fit_font(base, widest, field.width() - 4, 1) : fit_font(base, widest, field.width());
     if (shown != font()) setFont(ParentFont() && shown == base ? QFont() : shown);
     fitting_ = false;
 }

@@ -58,7 +58,8 @@ QImage arrow_mask(bool up, qreal ratio) {
     const int top = (image_height - rows) / 2;
     for (int row = 0; row < rows; ++row) {
         const int grow = up ? row : rows - 1 - row;
-        for (int x = left + rows - 1 - grow; x <= left + rows - 1 + grow; ++x) image.setPixel(x, top + row, qRgba(0, 0, 0, 255));
+        for (int x = left + rows - 1 - grow; x <= left + rows - 1 + grow; ++x)
+            image.setPixel(x, top + row, qRgba(0, 0, 0, 255));
     }
     image.setDevicePixelRatio(ratio);
     return image;

@@ -178,7 +178,8 @@ QPalette palette_of(QColor window, QColor base, QColor button, QColor text) {
         palette.setColor(group, QPalette::Window, window);
         palette.setColor(group, QPalette::Base, base);
         palette.setColor(group, QPalette::Button, button);
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(group, role, text);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, text);
         palette.setColor(group, QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
         palette.setColor(group, QPalette::BrightText, QColor(0xff, 0xff, 0x00));
     }
@@ -241,7 +242,8 @@ TEST(FontColor, LegibleBackgroundDeepensAHighlightUntilItsTextReads) {
     EXPECT_NEAR(deeper.hslHueF(), highlight.hslHueF(), 0.02) << "still the same blue";
     // Dark text on a dark highlight asks for a lighter one; a pair that
     // reads already stays.
-    EXPECT_GT(legible_background(QColor(0x20, 0x40, 0x80), Qt::black).lightnessF(), QColor(0x20, 0x40, 0x80).lightnessF());
+    const QColor navy(0x20, 0x40, 0x80);
+    EXPECT_GT(legible_background(navy, Qt::black).lightnessF(), navy.lightnessF());
     EXPECT_EQ(legible_background(QColor(0x1a, 0xeb, 0xff), Qt::black), QColor(0x1a, 0xeb, 0xff));
     EXPECT_NEAR(contrast_ratio(Qt::black, Qt::white), 21.0, 1e-9);
 }
