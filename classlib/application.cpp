@@ -391,6 +391,24 @@ QByteArray program_path_bytes() {
 
 QString base_name(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
+// A message box that stands centred over the window it belongs to. A
+// message box settles its size only as it is shown, after Qt has placed
+// it by the size it had before; so it is placed again then, still before
+// it is mapped.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        const QWidget* owner = parentWidget();
+        if (!owner || !owner->isVisible()) return;
+        const QPoint centre = owner->geometry().center();
+        move(centre.x() - width() / 2, centre.y() - height() / 2);
+    }
+};
+
 }  // namespace
 
 QString TApplication::TitleFromPath(const QByteArray& path) {
@@ -521,7 +539,11 @@ void TApplication::ShowException(const ErrorInfo& error) {
     QString text = QString::fromStdString(error.message).left(kMaxMessageLength);
     text += u'.';
     QWidget* active = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, title_.left(kMaxCaptionLength), text, QMessageBox::Ok, handle_.get());
+    // The box stands over the window the user works in, centred on it,
+    // rather than over the hidden application window at the screen's
+    // corner.
+    QWidget* owner = active ? active : main_form_ && main_form_->isVisible() ? main_form_ : handle_.get();
+    CentredMessageBox box(QMessageBox::Critical, title_.left(kMaxCaptionLength), text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.setObjectName(QStringLiteral("ErrorBox"));

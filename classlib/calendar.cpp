@@ -178,8 +178,10 @@ void TCalendar::paintEvent(QPaintEvent* event) {
                 QColor back = header ? pal.color(QPalette::Button) : pal.color(QPalette::Base);
                 QColor fore = header ? pal.color(QPalette::ButtonText) : pal.color(QPalette::Text);
                 if (selected) {
-                    back = pal.color(QPalette::Highlight);
+                    // Some palettes' highlight is too light for their
+                    // highlighted text; it is deepened until the day reads.
                     fore = pal.color(QPalette::HighlightedText);
+                    back = legible_background(pal.color(QPalette::Highlight), fore);
                 }
                 painter.fillRect(rect, back);
                 painter.setPen(fore);

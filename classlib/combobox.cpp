@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOptionComboBox>
 
 #include "classlib/deliver.h"
 
@@ -194,6 +195,38 @@ void TComboBox::SetProperty(const std::string& name, const DefValue& value) {
 
 bool TComboBox::SetEvent(const std::string& name, TNotifyEvent handler) {
     return BindOnChange(name, OnChange, std::move(handler));
+}
+
+void TComboBox::FitItems() {
+    if (Loading() || fitting_) return;
+    fitting_ = true;
+    // In a font whose letters are wider than the design's the longest
+    // entry would not fit the field; the font is made as much smaller as
+    // that entry needs.
+    const QFont base = ParentFont() && parentWidget() ? parentWidget()->font() : Font().to_qfont();
+    const QFontMetricsF metrics(base);
+    QString widest;
+    for (int i = 0; i < count(); ++i)
+        if (metrics.horizontalAdvance(itemText(i)) > metrics.horizontalAdvance(widest)) widest = itemText(i);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // An edit field keeps 2 pixels either side and scrolls once the text
+    // and the cursor's pixel no longer fit.
+    const QFont shown =
+        lineEdit() ? fit_font(base, widest, field.width() - 4, 1) : fit_font(base, widest, field.width());
+    if (shown != font()) setFont(ParentFont() && shown == base ? QFont() : shown);
+    fitting_ = false;
+}
+
+void TComboBox::resizeEvent(QResizeEvent* event) {
+    QComboBox::resizeEvent(event);
+    deliver([this] { FitItems(); });
+}
+
+void TComboBox::changeEvent(QEvent* event) {
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange) deliver([this] { FitItems(); });
 }
 
 }  // namespace gestavo

@@ -38,13 +38,18 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void Loaded() override { FitItems(); }
 
 private:
     void PickByKey(int index);
     void ConnectEditor();
     void SelectNamedEntry(const QString& text);
+    void FitItems();
 
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
+    bool fitting_ = false;
 };
 
 }  // namespace gestavo

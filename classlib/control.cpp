@@ -1,8 +1,11 @@
 #include "classlib/control.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QPalette>
 
 #include "classlib/errors.h"
@@ -23,7 +26,32 @@ std::int32_t mul_div(std::int32_t value, std::int32_t numerator, std::int32_t de
     return static_cast<std::int32_t>(result);
 }
 
+QColor TColor::Resolve(const QPalette& palette, QPalette::ColorGroup group) const {
+    return role ? palette.color(group, *role) : rgb;
+}
+
+namespace {
+
+// The faces the window definitions name, each with the faces of the same
+// metrics that stand in for it where it is not installed. Fontconfig's own
+// rules already match Arial and Times New Roman to Liberation's faces; a
+// bitmap face of old such as MS Sans Serif it leaves to its default, whose
+// letters are wider. Qt asks these only for a face it cannot find, so an
+// installed face, or one the user's configuration provides, still wins.
+void install_font_substitutes() {
+    static const bool installed = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
 QFont TFont::to_qfont() const {
+    install_font_substitutes();
     QFont f(QString::fromStdString(name));
     // Qt takes the size as the em height in pixels, which is what a
     // negative height means here; a positive height includes the internal
@@ -46,13 +74,81 @@ void TFont::set_size(std::int32_t points, int pixels_per_inch) {
 
 void apply_font(QWidget* widget, const TFont& font) {
     widget->setFont(font.to_qfont());
-    QPalette palette = widget->palette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, font.color);
-    widget->setPalette(palette);
+    apply_font_color(widget, font.color);
 }
 
-QColor color_from_name(const std::string& name, const std::string& property) {
+void apply_font_color(QWidget* widget, const TColor& color) {
+    // A palette with no role of its own: whatever is not set below comes
+    // from the parent and the desktop, and follows them when they change.
+    QPalette own;
+    if (color != clWindowText) {
+        // The backgrounds are never the widget's own, so its palette gives
+        // the ones it is drawn on; a system colour is the desktop's.
+        const QPalette& drawn = widget->palette();
+        const QPalette desktop = QApplication::palette(widget);
+        static constexpr std::pair<QPalette::ColorRole, QPalette::ColorRole> kTextOn[] = {
+            {QPalette::WindowText, QPalette::Window},
+            {QPalette::Text, QPalette::Base},
+            {QPalette::ButtonText, QPalette::Button},
+        };
+        // Disabled text keeps the palette's colour, which is meant to read
+        // as disabled.
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor ink = color.Resolve(desktop, group);
+            for (const auto& [text, back] : kTextOn)
+                if (contrast_ratio(ink, drawn.color(group, back)) >= kMinContrast) own.setColor(group, text, ink);
+        }
+    }
+    widget->setPalette(own);
+}
+
+double contrast_ratio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor legible_background(const QColor& back, const QColor& ink) {
+    if (contrast_ratio(back, ink) >= kMinContrast) return back;
+    const double wanted = kMinContrast + 0.5;
+    // Light ink asks for a darker background, dark ink for a lighter one;
+    // the hue and saturation stay, so the colour still reads as the same.
+    const bool darken = ink.lightnessF() >= back.lightnessF();
+    const QColor hsl = back.toHsl();
+    float hue = 0, saturation = 0, lightness = 0, alpha = 1;
+    hsl.getHslF(&hue, &saturation, &lightness, &alpha);
+    for (int step = 1; step <= 100; ++step) {
+        const float l = std::clamp(darken ? lightness - step * 0.01f : lightness + step * 0.01f, 0.0f, 1.0f);
+        const QColor candidate = QColor::fromHslF(hue, saturation, l, alpha).toRgb();
+        if (contrast_ratio(candidate, ink) >= wanted || l <= 0.0f || l >= 1.0f) return candidate;
+    }
+    return back;
+}
+
+QFont fit_font(const QFont& font, const QString& text, qreal room, qreal extra, qreal min_share) {
+    // Whole pixels, as a widget sized by the text measures it, or the
+    // exact advance, whichever is wider.
+    const auto width = [&](const QFont& f) {
+        return std::max<qreal>(QFontMetricsF(f).horizontalAdvance(text), QFontMetrics(f).horizontalAdvance(text)) +
+               extra;
+    };
+    if (text.isEmpty() || width(font) <= room) return font;
+    // Sizes in points, so that the steps are finer than whole pixels.
+    const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
+    QFont fitted = font;
+    qreal size = points * std::max(min_share, std::min(1.0, room / width(font)));
+    for (; size > points * min_share; size -= points / 64) {
+        fitted.setPointSizeF(size);
+        if (width(fitted) <= room) return fitted;
+    }
+    fitted.setPointSizeF(points * min_share);
+    return fitted;
+}
+
+TColor color_from_name(const std::string& name, const std::string& property) {
     static const std::pair<const char*, QColor> kColors[] = {
         {"clBlack", QColor(0, 0, 0)},       {"clMaroon", QColor(128, 0, 0)},
         {"clGreen", QColor(0, 128, 0)},     {"clOlive", QColor(128, 128, 0)},
@@ -65,7 +161,17 @@ QColor color_from_name(const std::string& name, const std::string& property) {
     };
     for (const auto& [n, c] : kColors)
         if (name == n) return c;
-    if (name == "clWindowText") return QPalette().color(QPalette::WindowText);
+    // The system colours: roles of the desktop's palette.
+    static const std::pair<const char*, QPalette::ColorRole> kSystemColors[] = {
+        {"clWindowText", QPalette::WindowText}, {"clWindow", QPalette::Base},
+        {"clBtnFace", QPalette::Button},        {"clBtnText", QPalette::ButtonText},
+        {"clBtnShadow", QPalette::Dark},        {"clBtnHighlight", QPalette::Light},
+        {"clHighlight", QPalette::Highlight},   {"clHighlightText", QPalette::HighlightedText},
+        {"clGrayText", QPalette::PlaceholderText}, {"clInfoBk", QPalette::ToolTipBase},
+        {"clInfoText", QPalette::ToolTipText},
+    };
+    for (const auto& [n, role] : kSystemColors)
+        if (name == n) return TColor::System(role);
     throw EReadError("Unknown colour " + name + " for property " + property);
 }
 
@@ -111,6 +217,10 @@ void TControl::SetFont(const TFont& font) {
     FontChanged();
 }
 
+void TControl::ApplyFontColor() {
+    if (!parent_font_ && !loading_) apply_font_color(self_, font_.color);
+}
+
 void TControl::EndLoad() {
     // The font goes on while the control still counts as loading, so that
     // what the font change sets off (a label measuring its caption) waits
@@ -142,6 +252,8 @@ void TControl::SetProperty(const std::string& name, const DefValue& value) {
     else if (name == "ParentFont") {
         if (as_bool(value, name)) {
             parent_font_ = true;
+            // Back to what the parent has: a font and a palette with
+            // nothing of their own.
             self_->setFont(QFont());
             self_->setPalette(QPalette());
         }

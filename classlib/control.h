@@ -8,8 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QWidget>
 
 #include "classlib/defvalue.h"
@@ -23,12 +26,38 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
+// A colour as a definition gives it: a fixed one (clBlack, clNavy, ...) or
+// a system colour (clWindowText, clBtnFace, ...), which stands for a role
+// of the palette and so follows the desktop's colours.
+struct TColor {
+    TColor() = default;
+    TColor(const QColor& fixed) : rgb(fixed) {}  // NOLINT: a fixed colour is a colour
+    static TColor System(QPalette::ColorRole role) {
+        TColor color;
+        color.role = role;
+        return color;
+    }
+
+    bool IsSystem() const { return role.has_value(); }
+    // The colour in a palette's group: the role's colour, or the fixed one.
+    QColor Resolve(const QPalette& palette, QPalette::ColorGroup group = QPalette::Active) const;
+
+    QColor rgb;
+    std::optional<QPalette::ColorRole> role;
+
+    friend bool operator==(const TColor&, const TColor&) = default;
+};
+
+// The colour of text that is the palette's own: each kind of background
+// keeps the text colour the palette gives for it.
+inline const TColor clWindowText = TColor::System(QPalette::WindowText);
+
 // A font as a definition gives it: a face, a height in pixels (negative:
 // the character height without internal leading), a colour and styles.
 struct TFont {
     std::string name = "Arial";
     std::int32_t height = -13;
-    QColor color = Qt::black;
+    TColor color = clWindowText;
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -63,6 +92,9 @@ public:
     bool ParentFont() const { return parent_font_; }
     const TFont& Font() const { return font_; }
     void SetFont(const TFont& font);
+    // Judges an own font's colour against the palette again, as when the
+    // desktop's colours have changed.
+    void ApplyFontColor();
 
     // While a definition is read, no change event is raised.
     bool Loading() const { return loading_; }
@@ -113,6 +145,28 @@ std::int32_t mul_div(std::int32_t value, std::int32_t numerator, std::int32_t de
 // Applies TFont's face, size and colour to a widget.
 void apply_font(QWidget* widget, const TFont& font);
 
+// Gives a widget's text the font's colour, on every background the widget
+// draws text on (window, base, button), where that colour reads at least
+// kMinContrast : 1 against the palette's background; elsewhere the text
+// keeps the palette's colour. The palette's own text colour sets nothing.
+void apply_font_color(QWidget* widget, const TColor& color);
+
+// The WCAG 2 contrast ratio of two colours, 1 to 21, and the least that
+// text must reach against its background.
+double contrast_ratio(const QColor& a, const QColor& b);
+inline constexpr double kMinContrast = 4.5;
+
+// A background for text in `ink` that is `back`, darker or lighter as the
+// ink asks, until the two reach kMinContrast with room to spare (the edges
+// of smoothed letters are lighter than their ink); `back` itself when they
+// already do.
+QColor legible_background(const QColor& back, const QColor& ink);
+
+// The largest size of `font`, no larger than its own and no smaller than
+// `min_share` of it, at which `text` advances at most `room` pixels, plus
+// `extra` pixels (a cursor); `font` itself when the text fits as it is.
+QFont fit_font(const QFont& font, const QString& text, qreal room, qreal extra = 0, qreal min_share = 0.6);
+
 // The control that holds the mouse capture, if any: whatever shows an
 // error box sends it cancel mode first. A new holder cancels the mode of
 // the one before; releasing with nullptr lets go whoever holds it.
@@ -121,6 +175,6 @@ void set_capture_control(TControl* control);
 void release_capture_control(TControl* control);
 
 // A colour name of a definition (clBlack, clWindow, ...); throws EReadError.
-QColor color_from_name(const std::string& name, const std::string& property);
+TColor color_from_name(const std::string& name, const std::string& property);
 
 }  // namespace gestavo

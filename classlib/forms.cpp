@@ -1,8 +1,17 @@
 #include "classlib/forms.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -17,6 +26,10 @@
 #include "classlib/screen.h"
 #include "classlib/spinedit.h"
 #include "classlib/stdctrls.h"
+
+#if GESTAVO_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace gestavo {
 
@@ -47,6 +60,73 @@ std::string at_line(int line) { return "Line " + std::to_string(line); }
 
 bool holds_controls(const TControl* control) {
     return dynamic_cast<const TForm*>(control) || dynamic_cast<const TGroupBox*>(control);
+}
+
+// The frame the window manager puts around a window, asked for before the
+// window is mapped (_NET_REQUEST_FRAME_EXTENTS, answered in the window's
+// _NET_FRAME_EXTENTS); nothing where the window system is not X11 or the
+// window manager does not answer. Creates the native window.
+std::optional<QMargins> frame_extents(QWidget* window) {
+#if GESTAVO_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return std::nullopt;
+    xcb_connection_t* connection = x11->connection();
+    const auto intern = [connection](const char* name) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::strlen(name), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    };
+    const xcb_atom_t supported = intern("_NET_SUPPORTED");
+    const xcb_atom_t request = intern("_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = intern("_NET_FRAME_EXTENTS");
+    if (supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // Only a window manager that says it answers is asked.
+    bool answers = false;
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr)) {
+        if (reply->format == 32) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            const int count = xcb_get_property_value_length(reply) / 4;
+            answers = std::find(atoms, atoms + count, request) != atoms + count;
+        }
+        std::free(reply);
+    }
+    if (!answers) return std::nullopt;
+    const xcb_window_t id = static_cast<xcb_window_t>(window->winId());
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = request;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    // The answer comes within a few milliseconds; a window manager that
+    // does not give it within a tenth of a second is not waited for.
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        std::optional<QMargins> margins;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+            const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            // Left, right, top, bottom; a frame larger than any window is
+            // not believed.
+            if (std::max({v[0], v[1], v[2], v[3]}) <= std::uint32_t(kMaxCoordinate))
+                margins = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+        }
+        std::free(reply);
+        if (margins) return margins;
+        QThread::msleep(2);
+    } while (waited.elapsed() < 100);
+#else
+    (void)window;
+#endif
+    return std::nullopt;
 }
 
 }  // namespace
@@ -264,12 +344,22 @@ void TForm::ApplyFrame() {
 }
 
 void TForm::CenterOnScreen() {
-    // The window's outer size, frame and title bar included, as far as the
-    // window system has told it.
-    const QRect frame = frameGeometry();
-    const int left = std::max(0, (Screen->Width() - frame.width()) / 2);
-    const int top = std::max(0, (Screen->Height() - frame.height()) / 2);
-    move(left, top);
+    // The window's outer size, frame and title bar included: on X11 the
+    // window manager is asked for the frame it will put around the window
+    // before the window is mapped, so that it shows in its place at once.
+    const std::optional<QMargins> frame = frame_extents(this);
+    const QMargins margins = frame.value_or(QMargins());
+    const QSize outer = size().grownBy(margins);
+    const int left = std::max(0, (Screen->Width() - outer.width()) / 2);
+    const int top = std::max(0, (Screen->Height() - outer.height()) / 2);
+    if (frame) {
+        // The native window exists, so a move places the window itself;
+        // its frame goes around it.
+        move(left + margins.left(), top + margins.top());
+    } else {
+        // Before the native window exists a move places the frame.
+        move(left, top);
+    }
 }
 
 void TForm::Show() {
@@ -292,6 +382,23 @@ void TForm::Show() {
     showNormal();
     raise();
     activateWindow();
+}
+
+void TForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || judged_palette_ == QApplication::palette(this)) return;
+    // The desktop's colours have changed (a dark theme chosen while the
+    // program runs): each font colour of the definition is judged against
+    // the new palette, once every widget has taken it, parents first. The
+    // form's own palette changes that this makes are not the desktop's
+    // and set nothing off.
+    judged_palette_ = QApplication::palette(this);
+    QTimer::singleShot(0, this, [this] {
+        deliver([this] {
+            ApplyFontColor();
+            for (TControl* control : components_) control->ApplyFontColor();
+        });
+    });
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

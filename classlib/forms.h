@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 
@@ -91,6 +92,7 @@ protected:
     }
 
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void ReadDefinition(const DefNode& root);
@@ -114,6 +116,8 @@ private:
     int pixels_per_inch_ = 96;
     int text_height_ = 0;
     bool shown_ = false;
+    // The desktop's palette the font colours were last judged against.
+    QPalette judged_palette_;
 };
 
 // Creates a control of a registered class as a child of parent; nullptr

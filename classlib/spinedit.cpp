@@ -1,6 +1,7 @@
 #include "classlib/spinedit.h"
 
 #include <clocale>
+#include <cmath>
 #include <limits>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 
 #include "classlib/deliver.h"
 #include "classlib/numtext.h"
@@ -26,19 +28,51 @@ QImage read_png(const QString& path) {
     return reader.read();
 }
 
-// The arrow images: 9 x 6 black triangles, with a twice-as-large twin for
-// displays of device pixel ratio 2 and above.
-QPixmap arrow_image(bool up, qreal ratio) {
-    const char* name = up ? ":/classlib/SPINUP" : ":/classlib/SPINDOWN";
-    QPixmap image;
-    if (ratio > 1.0) {
-        image = QPixmap::fromImage(read_png(QString::fromLatin1(name) + QStringLiteral("@2x.png")));
-        if (!image.isNull()) {
-            image.setDevicePixelRatio(2.0);
-            return image;
-        }
+// The arrow images: 9 x 6 triangles, with a twice-as-large twin for a
+// device pixel ratio of 2, used as masks: the arrow takes the button's text
+// colour, so it shows on a dark button as on a light one.
+QImage arrow_mask(bool up, qreal ratio) {
+    const QString name = QString::fromLatin1(up ? ":/classlib/SPINUP" : ":/classlib/SPINDOWN");
+    if (ratio == 1.0) return read_png(name + QStringLiteral(".png"));
+    if (ratio == 2.0) {
+        QImage image = read_png(name + QStringLiteral("@2x.png"));
+        image.setDevicePixelRatio(2.0);
+        return image;
     }
-    return QPixmap::fromImage(read_png(QString::fromLatin1(name) + QStringLiteral(".png")));
+    // At any other ratio a picture would be resampled into uneven rows or
+    // a blur; the triangle is drawn on the device's own pixels instead, as
+    // the pictures draw it: rows one pixel apart that grow by one pixel on
+    // either side, about as large as the picture at that ratio, with a
+    // blank pixel's margin around it.
+    const int rows = std::max(2, int(std::lround(4 * ratio)));
+    const int base = 2 * rows - 1;
+    const int margin = std::max(1, int(std::lround(ratio)));
+    const int width = base + 2 * margin;
+    // The picture's size at this ratio, so that the triangle sits where
+    // the picture's would.
+    const int image_width = std::max(width, int(std::ceil(9 * ratio)));
+    const int image_height = std::max(rows + 2 * margin, int(std::ceil(6 * ratio)));
+    QImage image(image_width, image_height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const int left = (image_width - base) / 2;
+    const int top = (image_height - rows) / 2;
+    for (int row = 0; row < rows; ++row) {
+        const int grow = up ? row : rows - 1 - row;
+        for (int x = left + rows - 1 - grow; x <= left + rows - 1 + grow; ++x)
+            image.setPixel(x, top + row, qRgba(0, 0, 0, 255));
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+// The mask in one colour.
+QPixmap tinted(QImage mask, const QColor& color) {
+    mask = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&mask);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(0, 0), mask.size()), color);
+    painter.end();
+    return QPixmap::fromImage(mask);
 }
 
 }  // namespace
@@ -66,9 +100,12 @@ void TSpinButton::paintEvent(QPaintEvent*) {
     deliver([this] {
         QPainter painter(this);
         const qreal ratio = devicePixelRatioF();
-        if (up_image_.isNull() || up_image_.devicePixelRatio() != (ratio > 1.0 ? 2.0 : 1.0)) {
-            up_image_ = arrow_image(true, ratio);
-            down_image_ = arrow_image(false, ratio);
+        const QColor ink = palette().color(QPalette::ButtonText);
+        if (up_image_.isNull() || image_ratio_ != ratio || image_color_ != ink) {
+            up_image_ = tinted(arrow_mask(true, ratio), ink);
+            down_image_ = tinted(arrow_mask(false, ratio), ink);
+            image_ratio_ = ratio;
+            image_color_ = ink;
         }
         for (Part part : {Part::Up, Part::Down}) {
             QStyleOptionButton option;
@@ -78,9 +115,11 @@ void TSpinButton::paintEvent(QPaintEvent*) {
             option.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
             style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
             const QPixmap& image = part == Part::Up ? up_image_ : down_image_;
+            // Placed on whole device pixels, so that the picture is copied
+            // pixel for pixel.
             const QSizeF size = image.deviceIndependentSize();
-            QPointF at = QRectF(option.rect).center() - QPointF(size.width() / 2, size.height() / 2);
-            at = QPointF(std::floor(at.x()), std::floor(at.y()));
+            const QPointF centre = QRectF(option.rect).center() - QPointF(size.width() / 2, size.height() / 2);
+            QPointF at(std::floor(centre.x() * ratio) / ratio, std::floor(centre.y() * ratio) / ratio);
             if (sunken) at += QPointF(1, 1);
             painter.drawPixmap(at, image);
         }
@@ -156,11 +195,48 @@ void TSpinButton::CancelMode() {
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent), TControl(this), button_(new TSpinButton(this)) {
     setFocusPolicy(Qt::NoFocus);
-    // The text area ends 2 pixels left of the buttons.
-    setTextMargins(0, 0, TSpinButton::kWidth + 2, 0);
+    // The text area starts one pixel inside the frame, a pixel nearer than
+    // a line edit's own, and ends 2 pixels left of the buttons: the buttons
+    // cover the frame's right edge and the line edit keeps 2 pixels of its
+    // own on either side of the text.
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    setTextMargins(-1, 0, TSpinButton::kWidth + 2 - frame - 2, 0);
     connect(this, &QLineEdit::textEdited, this,
             [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString&) { deliver([this] { FitText(); }); });
     PlaceButton();
+}
+
+QRect TSpinEdit::TextRect() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    return contents.marginsRemoved(textMargins()).adjusted(2, 0, -2, 0);
+}
+
+QFont TSpinEdit::FontFor(const QString& text) const {
+    const QFont base = ParentFont() && parentWidget() ? parentWidget()->font() : Font().to_qfont();
+    // The line edit scrolls once the text and the cursor's pixel no
+    // longer fit; a smaller font shows the whole number instead.
+    return fit_font(base, text, TextRect().width(), 1);
+}
+
+void TSpinEdit::FitText() {
+    if (fitting_) return;
+    fitting_ = true;
+    const QFont shown = FontFor(text());
+    if (shown != font()) {
+        // At the full size a field that takes its parent's font goes back
+        // to taking it.
+        const bool inherit = ParentFont() && parentWidget() && shown == parentWidget()->font();
+        setFont(inherit ? QFont() : shown);
+    }
+    fitting_ = false;
+}
+
+void TSpinEdit::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) deliver([this] { FitText(); });
 }
 
 std::int32_t TSpinEdit::CheckValue(std::int32_t value) const {
@@ -257,6 +333,7 @@ void TSpinEdit::PlaceButton() {
 void TSpinEdit::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
     PlaceButton();
+    deliver([this] { FitText(); });
 }
 
 void TSpinEdit::SetBounds(int left, int top, int width, int height) {

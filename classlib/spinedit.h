@@ -56,6 +56,8 @@ private:
     QBasicTimer timer_;
     QPixmap up_image_;
     QPixmap down_image_;
+    qreal image_ratio_ = 0;
+    QColor image_color_;
 };
 
 class TSpinEdit : public QLineEdit, public TControl {
@@ -77,6 +79,11 @@ public:
 
     TSpinButton* Button() const { return button_; }
 
+    // Where the text is drawn, and the font a text is shown in: the
+    // field's font, made smaller when the text would not fit whole.
+    QRect TextRect() const;
+    QFont FontFor(const QString& text) const;
+
     TNotifyEvent OnChange;
 
     void SetProperty(const std::string& name, const DefValue& value) override;
@@ -91,15 +98,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void FontChanged() override { FitText(); }
 
 private:
     std::int32_t CheckValue(std::int32_t value) const;
     void PlaceButton();
+    void FitText();
 
     TSpinButton* button_;
     std::int32_t min_value_ = 0;
     std::int32_t max_value_ = 0;
     std::int32_t increment_ = 1;
+    bool fitting_ = false;
 };
 
 }  // namespace gestavo

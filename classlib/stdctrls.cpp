@@ -2,7 +2,14 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QResizeEvent>
 #include <QFontMetrics>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include "classlib/deliver.h"
+#include "classlib/screen.h"
 
 namespace gestavo {
 
@@ -42,12 +49,80 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), TControl(this) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+bool TMemo::LinesFit() const {
+    // The lines laid out as the plain text layout lays them out, at the
+    // width inside the frame with no bar.
+    const QRect inside = contentsRect();
+    const qreal margin = document()->documentMargin();
+    const qreal width = inside.width() - 2 * margin - 1;  // less the cursor
+    qreal height = margin;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), font());
+        layout.setTextOption(document()->defaultTextOption());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(std::max<qreal>(width, 1));
+            height += line.height();
+        }
+        layout.endLayout();
+    }
+    return height <= inside.height();
+}
+
+void TMemo::FitLines() {
+    // Lines that do not all fit, as in a font wider than the design's,
+    // would be out of reach without a bar: then one shows. Whether they
+    // fit is judged at the full width, without the bar; Qt's own "as
+    // needed" judges with the bar's width taken off once it has shown,
+    // and may keep one that the lines do not need.
+    if (vertical_bar_) return;
+    const Qt::ScrollBarPolicy policy = LinesFit() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
+    const bool changed = policy != verticalScrollBarPolicy();
+    // Set also when it stays: a shown memo then lays its bar out anew.
+    setVerticalScrollBarPolicy(policy);
+    // A hidden memo lays its bar and lines out only when it is next
+    // resized, and would wrap its lines at the width they had without the
+    // bar; they are laid out anew at once.
+    if (changed && !isVisible()) {
+        QResizeEvent again(size(), QSize());  // a width of its own: the lines are laid out anew
+        QPlainTextEdit::resizeEvent(&again);
+    }
+}
+
+void TMemo::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    // What was laid out while hidden is laid out again as shown, with the
+    // bar's width, if there is a bar, taken off the lines.
+    deliver([this] {
+        FitLines();
+        QResizeEvent again(size(), QSize());  // a width of its own: the lines are laid out anew
+        QPlainTextEdit::resizeEvent(&again);
+    });
+}
+
+void TMemo::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    deliver([this] { FitLines(); });
+}
+
+void TMemo::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) deliver([this] { FitLines(); });
+}
+
 void TMemo::SetProperty(const std::string& name, const DefValue& value) {
-    if (name == "ReadOnly") setReadOnly(as_bool(value, name));
+    if (name == "ReadOnly") {
+        setReadOnly(as_bool(value, name));
+        // Read-only text still shows a caret when it has the focus, which
+        // the keys move, select and scroll with.
+        if (isReadOnly()) setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
     else if (name == "Lines") {
         QStringList lines;
         for (const std::string& line : as_string_list(value, name)) lines << QString::fromStdString(line);
         setPlainText(lines.join(u'\n'));
+        FitLines();
     } else if (name == "ScrollBars") {
         struct Bars {
             bool vertical, horizontal;
@@ -59,8 +134,10 @@ void TMemo::SetProperty(const std::string& name, const DefValue& value) {
             {"ssBoth", {true, true}},
         };
         const Bars bars = as_choice(value, name, kBars, "scroll bars");
+        vertical_bar_ = bars.vertical;
         setVerticalScrollBarPolicy(bars.vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(bars.horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        FitLines();
     } else if (name == "WordWrap") {
         setLineWrapMode(as_bool(value, name) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     } else TControl::SetProperty(name, value);
@@ -98,11 +175,23 @@ void TLabel::changeEvent(QEvent* event) {
 }
 
 void TLabel::AdjustBounds() {
-    if (!auto_size_ || Loading()) return;
-    // The caption's extent in the label's font; the left edge stays.
-    const QFontMetrics metrics(font());
-    const int width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
-    setGeometry(x(), y(), width, metrics.height());
+    if (Loading() || fitting_) return;
+    fitting_ = true;
+    // The caption has the room up to its parent's right edge when its size
+    // follows it, or its own width. In a font whose letters are wider than
+    // the design's the label would reach past that; the font is made as
+    // much smaller as the caption needs to fit whole.
+    const QFont base = ParentFont() && parentWidget() ? parentWidget()->font() : Font().to_qfont();
+    const int room = auto_size_ ? (parentWidget() ? parentWidget()->width() - x() : kMaxCoordinate) : width();
+    const QFont shown = fit_font(base, text(), std::max(room, 0));
+    if (shown != font()) setFont(ParentFont() && shown == base ? QFont() : shown);
+    if (auto_size_) {
+        // The caption's extent in the label's font; the left edge stays.
+        const QFontMetrics metrics(font());
+        const int width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
+        setGeometry(x(), y(), width, metrics.height());
+    }
+    fitting_ = false;
 }
 
 TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent), TControl(this) {

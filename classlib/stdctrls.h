@@ -38,6 +38,16 @@ public:
     explicit TMemo(QWidget* parent);
     const char* ClassName() const override { return "TMemo"; }
     void SetProperty(const std::string& name, const DefValue& value) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool LinesFit() const;
+    void FitLines();
+    bool vertical_bar_ = false;
 };
 
 // A caption. Its size follows its caption and its left edge stays; it
@@ -62,6 +72,7 @@ protected:
 private:
     void AdjustBounds();
     bool auto_size_ = true;
+    bool fitting_ = false;
 };
 
 // A framed group with a caption. Hiding it hides what is inside; focus

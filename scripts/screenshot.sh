@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Takes a screenshot of Gestavo's window under a private Xvfb server.
 # Usage: scripts/screenshot.sh [--dark] OUTPUT.png [BINARY]
+# The README's pictures: packaging/screenshot.png and, with --dark,
+# packaging/screenshot-dark.png.
 # --dark: under GNOME's Adwaita-dark palette, through Qt's gtk3 platform
 # theme (package qt6-gtk-platformtheme), as a dark desktop shows it.
 # QT_SCALE_FACTOR and similar may be set in the environment.
@@ -27,7 +29,9 @@ trap cleanup EXIT
 export DISPLAY=":${display_number}"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-env "${theme[@]}" QT_QPA_PLATFORM=xcb "$binary" &
+# The desktop's own theme settings are left out, so that the light picture
+# shows Qt's own palette and the dark one Adwaita-dark, wherever it is made.
+env -u QT_QPA_PLATFORMTHEME -u GTK_THEME -u QT_STYLE_OVERRIDE "${theme[@]}" QT_QPA_PLATFORM=xcb "$binary" &
 app=$!
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Gestavo$' | head -n 1)
 sleep 0.5

@@ -13,7 +13,7 @@
 # Checks (each prints its figures; the exit status is 1 if any fails):
 #   contrast   every text at least 4.5:1 against its background
 #   fit        every text's extent inside its control and the window
-#   arrows     the spin arrows' triangles scale evenly
+#   arrows     the spin arrows' triangles scale evenly and stand out at 3:1
 #   focus      the notes show the keyboard focus when Tab reaches them
 #   error-box  the error box is centred over the main window
 #   centred    the window, frame included, is centred on the screen
@@ -144,6 +144,14 @@ if ! awk -v lw="$lw" -v lh="$lh" -v r="$ratio" -v sw="$sw" -v sh="$sh" \
   exit 2
 fi
 
+# The program's window is made the active one again: the probe's own
+# window took the activation while it was shown, and an inactive window
+# shows no focus.
+activate() {
+  if [ "$wm" = openbox ]; then xdotool windowactivate --sync "$window"; else xdotool windowfocus --sync "$window"; fi
+  sleep 0.2
+}
+
 geometry() {  # absolute left top width height of a window
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
     /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}'
@@ -178,7 +186,12 @@ for check in "${checks[@]}"; do
           for(k=2;k<=runs;k++) if(len[k]!=len[1]) uneven=1
           if(uneven||hi-lo>0.75) print "uneven rows (steps " lo "-" hi ")"; else print "even"}')
         if [ "$verdict" = even ]; then echo "ok: arrow $id rows $rows"; else fail "arrow $id $verdict (rows $rows)"; fi
-      done <"$work/arrows.txt"
+      done < <(grep '^arrow ' "$work/arrows.txt")
+      # A graphic that carries meaning reads at 3:1 against what is around it.
+      while read -r _ id ratio_; do
+        if awk -v r="$ratio_" 'BEGIN{exit !(r < 3)}'; then fail "arrow $id contrast $ratio_:1"
+        else echo "ok: arrow $id contrast $ratio_:1"; fi
+      done < <(grep '^arrow-contrast ' "$work/arrows.txt")
       ;;
     focus)
       read -r mx my mw mh < <(awk '$1=="text" && $2=="Memo1"{print $3, $4, $5, $6}' "$work/layout.txt")
@@ -186,7 +199,9 @@ for check in "${checks[@]}"; do
         'BEGIN{printf "%dx%d+%d+%d", (w+8)*r, (h+8)*r, (x-4)*r, (y-4)*r}')" +repage "$1"; }
       crop "$work/memo-before.png"
       # The notes are the seventh stop; the calendar has the focus at start.
-      xdotool key --window "$window" Tab Tab Tab Tab Tab Tab
+      # The keys are typed as a user types them, into the active window.
+      activate
+      xdotool key Tab Tab Tab Tab Tab Tab
       changed=0
       for i in 1 2 3 4; do
         sleep 0.35
@@ -201,7 +216,8 @@ for check in "${checks[@]}"; do
     error-box)
       read -r wx wy ww wh < <(geometry "$window")
       # A fifth digit in the year field asks for a year past 9999.
-      xdotool key --window "$window" Tab End 0
+      activate
+      xdotool key Tab End 0
       box=
       for _ in $(seq 100); do
         box=$(xdotool search --onlyvisible --pid "$app" --name '^Gestavo$' 2>/dev/null | grep -vx "$window" | head -n 1) || true

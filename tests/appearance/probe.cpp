@@ -13,6 +13,7 @@
 //       common colour:  contrast ID RATIO INK BACKGROUND
 //   appearance_probe arrows SHOT.png LAYOUT.txt
 //       The ink of each arrow, row by row:  arrow ID ROW-COVERAGE...
+//       and its strongest contrast against the button:  arrow-contrast ID RATIO
 //
 // The layout comes from the program's own code in this process; the
 // pixels come from a screenshot of the real program, taken by the script
@@ -44,6 +45,7 @@
 
 #include "classlib/application.h"
 #include "classlib/calendar.h"
+#include "classlib/spinedit.h"
 #include "ui/Setupdlg.h"
 
 namespace {
@@ -88,11 +90,18 @@ void line_edit(const QString& id, const QLineEdit* edit, const QStringList& wide
     const QRect area = line_edit_text_area(edit);
     const QFontMetrics metrics(edit->font());
     text(id, in_form(edit, area));
+    // A spin field shows a number that would not fit in a smaller font.
+    const auto* spin = dynamic_cast<const gestavo::TSpinEdit*>(edit);
     for (const QString& value : widest) {
+        const QFont font = spin ? spin->FontFor(value) : edit->font();
+        const QFontMetrics shown(font);
         // Qt scrolls the text once its width and the cursor's pixel no
         // longer fit the line.
-        fit(id + "[" + QString(value).replace(u' ', u'_') + "]", metrics.horizontalAdvance(value) + 1, area.width(),
+        fit(id + "[" + QString(value).replace(u' ', u'_') + "]", shown.horizontalAdvance(value) + 1, area.width(),
             "text-width");
+        if (spin)
+            std::printf("info %s[%s] shown at %.1f of %.1f pt\n", qPrintable(id), qPrintable(value),
+                        QFontInfo(font).pointSizeF(), QFontInfo(edit->font()).pointSizeF());
     }
     fit(id + ".height", metrics.height(), area.height(), "text-height");
 }
@@ -151,8 +160,17 @@ void memo(const QString& id, const QPlainTextEdit* memo) {
         qobject_cast<const QPlainTextDocumentLayout*>(memo->document()->documentLayout());
     double bottom = 0;
     int lines = 0;
-    for (QTextBlock block = memo->document()->firstBlock(); block.isValid(); block = block.next())
+    // The widest laid-out line, margins included, against the viewport's
+    // width: lines wrapped at a width wider than the viewport are clipped.
+    double widest = 0;
+    const double margin = memo->document()->documentMargin();
+    for (QTextBlock block = memo->document()->firstBlock(); block.isValid(); block = block.next()) {
         lines += block.layout() ? block.layout()->lineCount() : 1;
+        if (block.layout())
+            for (int i = 0; i < block.layout()->lineCount(); ++i)
+                widest = std::max(widest, block.layout()->lineAt(i).naturalTextWidth() + 2 * margin);
+    }
+    fit(id + ".width", widest, viewport->width(), "memo-widest-line");
     if (layout) {
         // blockBoundingGeometry is protected; the layout gives the same.
         const QRectF geometry = layout->blockBoundingRect(last);
@@ -344,15 +362,19 @@ int measure_arrows(const char* shot, const char* layout_path) {
                              button.height() / 2 - 4);
             const QRgb face = image.pixel(part.x(), part.y());
             std::printf("arrow %s.%s", id.c_str(), half == 0 ? "up" : "down");
+            double strongest = 1;
             for (int y = part.top(); y <= part.bottom(); ++y) {
                 double row = 0;
                 for (int x = part.left(); x <= part.right(); ++x) {
                     const double d = std::abs(qGray(image.pixel(x, y)) - qGray(face)) / 255.0;
                     row += d;
+                    strongest = std::max(strongest, contrast(image.pixel(x, y), face));
                 }
                 if (row > 0.05) std::printf(" %.2f", row);
             }
             std::printf("\n");
+            // The arrow against its button, as a graphic must read.
+            std::printf("arrow-contrast %s.%s %.2f\n", id.c_str(), half == 0 ? "up" : "down", strongest);
         }
     }
     return 0;

@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTest>
 
+#include "classlib/errors.h"
 #include "classlib/stdctrls.h"
 #include "tests/support/test_support.h"
 
@@ -120,6 +123,129 @@ TEST(MemoTest, ScrollBarsNameWhichBarsMayShow) {
         EXPECT_EQ(memo.verticalScrollBarPolicy(), c.vertical) << c.name;
         EXPECT_EQ(memo.horizontalScrollBarPolicy(), c.horizontal) << c.name;
     }
+}
+
+TEST(MemoTest, LinesThatDoNotFitCanBeReached) {
+    test::Host host;
+    TMemo memo(&host);
+    memo.setGeometry(0, 0, 143, 60);
+    memo.setFocusPolicy(Qt::StrongFocus);
+    memo.SetProperty("ReadOnly", yes);
+    DefValue lines;
+    lines.kind = DefValue::Kind::List;
+    for (const char* line : {"one", "two", "three", "four", "five", "six", "seven", "eight"})
+        lines.items.push_back(test::text(line));
+    memo.SetProperty("Lines", lines);
+    host.ShowActive();
+    // Without scroll bars in the definition one shows when the lines do
+    // not all fit, and goes when they do.
+    EXPECT_TRUE(memo.verticalScrollBar()->isVisible());
+    EXPECT_GT(memo.verticalScrollBar()->maximum(), 0);
+    // The keys move a caret through the read-only text and scroll with it.
+    memo.setFocus();
+    EXPECT_TRUE(memo.textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_GT(memo.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(memo.textCursor().block().text(), "eight");
+    EXPECT_TRUE(memo.viewport()->rect().contains(memo.cursorRect())) << "the last line is in view";
+    EXPECT_EQ(memo.toPlainText().count(u'\n'), 7) << "still read-only";
+    memo.setGeometry(0, 0, 143, 250);
+    EXPECT_FALSE(memo.verticalScrollBar()->isVisible());
+}
+
+TEST(LabelTest, ACaptionWiderThanItsRoomGetsASmallerFont) {
+    test::Host host;
+    host.resize(200, 100);
+    TLabel label(&host);
+    label.SetBounds(120, 10, 0, 0);
+    label.SetCaption("Made by Gestavo's team");
+    const QFont full = host.font();
+    ASSERT_GT(QFontMetrics(full).horizontalAdvance(label.text()), 80) << "the caption is wider than its room";
+    EXPECT_LE(label.x() + label.width(), host.width()) << "the label stays inside its parent";
+    EXPECT_EQ(label.x(), 120);
+    EXPECT_LT(label.font().pointSizeF(), full.pointSizeF());
+    EXPECT_LE(QFontMetrics(label.font()).horizontalAdvance(label.text()), label.width());
+    // Given the room again it takes its parent's font again.
+    label.SetBounds(10, 10, 0, 0);
+    EXPECT_EQ(label.font(), full);
+    EXPECT_FALSE(label.testAttribute(Qt::WA_SetFont));
+}
+
+// The font colours against the desktop's palette.
+QPalette palette_of(QColor window, QColor base, QColor button, QColor text) {
+    QPalette palette;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::Button, button);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, text);
+        palette.setColor(group, QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
+        palette.setColor(group, QPalette::BrightText, QColor(0xff, 0xff, 0x00));
+    }
+    return palette;
+}
+
+TEST(FontColor, SystemColoursAreTheDesktopsRoles) {
+    EXPECT_EQ(color_from_name("clWindowText", "Font.Color"), clWindowText);
+    EXPECT_EQ(color_from_name("clBtnFace", "Color").role, QPalette::Button);
+    EXPECT_EQ(color_from_name("clWindow", "Color").role, QPalette::Base);
+    EXPECT_EQ(color_from_name("clHighlightText", "Color").role, QPalette::HighlightedText);
+    EXPECT_EQ(color_from_name("clNavy", "Color"), TColor(QColor(0, 0, 128)));
+    EXPECT_FALSE(color_from_name("clBlack", "Color").IsSystem());
+    EXPECT_THROW(color_from_name("clNoSuchColour", "Color"), EReadError);
+}
+
+TEST(FontColor, AFixedColourThatWouldNotReadGivesWayToThePalettes) {
+    struct Case {
+        const char* name;
+        QPalette palette;
+        TColor color;
+        QColor window_text, text, button_text;  // as shown
+    };
+    const QColor black(Qt::black), white(Qt::white), grey(0x32, 0x32, 0x32), dark(0x24, 0x24, 0x24);
+    const QColor navy(0, 0, 128), light_grey(0xef, 0xef, 0xef);
+    const Case cases[] = {
+        {"black on light", palette_of(light_grey, white, light_grey, black), black, black, black, black},
+        {"black on dark", palette_of(grey, dark, grey, white), black, white, white, white},
+        {"navy on light", palette_of(light_grey, white, light_grey, black), navy, navy, navy, navy},
+        // Light edit fields in a dark window: the window's text gives way,
+        // the fields' keeps the colour.
+        {"black on mixed", palette_of(grey, white, grey, QColor(0xee, 0xee, 0xee)), black,
+         QColor(0xee, 0xee, 0xee), black, QColor(0xee, 0xee, 0xee)},
+        {"the palette's own", palette_of(grey, dark, grey, white), clWindowText, white, white, white},
+        {"a system colour that would not read", palette_of(grey, dark, grey, white),
+         TColor::System(QPalette::Highlight), white, white, white},
+        {"a system colour that reads", palette_of(grey, dark, grey, white), TColor::System(QPalette::BrightText),
+         QColor(0xff, 0xff, 0x00), QColor(0xff, 0xff, 0x00), QColor(0xff, 0xff, 0x00)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setPalette(c.palette);
+        test::Host host;
+        TLabel label(&host);
+        apply_font_color(&host, c.color);
+        EXPECT_EQ(label.palette().color(QPalette::WindowText), c.window_text);
+        EXPECT_EQ(label.palette().color(QPalette::Text), c.text);
+        EXPECT_EQ(label.palette().color(QPalette::ButtonText), c.button_text);
+        EXPECT_FALSE(label.testAttribute(Qt::WA_SetPalette)) << "the child keeps taking its parent's";
+    }
+    QApplication::setPalette(QPalette());
+}
+
+TEST(FontColor, LegibleBackgroundDeepensAHighlightUntilItsTextReads) {
+    const QColor highlight(0x30, 0x8c, 0xc6);
+    ASSERT_LT(contrast_ratio(highlight, Qt::white), kMinContrast);
+    const QColor deeper = legible_background(highlight, Qt::white);
+    EXPECT_GE(contrast_ratio(deeper, Qt::white), kMinContrast);
+    EXPECT_LT(deeper.lightnessF(), highlight.lightnessF());
+    EXPECT_NEAR(deeper.hslHueF(), highlight.hslHueF(), 0.02) << "still the same blue";
+    // Dark text on a dark highlight asks for a lighter one; a pair that
+    // reads already stays.
+    const QColor navy(0x20, 0x40, 0x80);
+    EXPECT_GT(legible_background(navy, Qt::black).lightnessF(), navy.lightnessF());
+    EXPECT_EQ(legible_background(QColor(0x1a, 0xeb, 0xff), Qt::black), QColor(0x1a, 0xeb, 0xff));
+    EXPECT_NEAR(contrast_ratio(Qt::black, Qt::white), 21.0, 1e-9);
 }
 
 TEST(LabelTest, FontStyleSetsExactlyTheNamedStyles) {

@@ -145,6 +145,33 @@ TEST(ReadDefinition, BuildsTheControlsInOrderAndRunsNoHandlerWhileReading) {
     EXPECT_TRUE(recorder.errors.empty());
 }
 
+TEST(ReadDefinition, FontColoursFollowAChangeOfTheDesktopsColours) {
+    TTestForm form;
+    form.LoadFromText(definition(form.MeasureTextHeight(), "  Font.Color = clBlack\n"));
+    const QWidget* note = form.FindComponent("note")->widget();
+    ASSERT_EQ(note->palette().color(QPalette::WindowText), QColor(Qt::black));
+    // A dark palette while the program runs: black would not read on it.
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x32, 0x32, 0x32));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    QApplication::setPalette(dark);
+    // Judged once every widget has the new palette.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(note->palette().color(QPalette::WindowText), QColor(0xee, 0xee, 0xee));
+    EXPECT_EQ(form.field->palette().color(QPalette::Text), QColor(0xee, 0xee, 0xee));
+    QApplication::setPalette(light);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(note->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(form.field->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
 TEST(ReadDefinition, TabOrderWalksEachParentsChildrenInOrder) {
     TTestForm form;
     form.LoadFromText(definition(form.MeasureTextHeight(),

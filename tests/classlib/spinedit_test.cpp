@@ -195,7 +195,25 @@ TEST_F(SpinEditTest, ArrowsSitAtTheRightEdgeAndSplitTheHeight) {
     EXPECT_EQ(button->PartRect(TSpinButton::Part::Down), QRect(0, half - 1, 15, field->height() - half + 1));
     EXPECT_EQ(button->PartAt({5, half - 1}), TSpinButton::Part::Down) << "the lower arrow wins the shared row";
     EXPECT_EQ(button->PartAt({5, half - 2}), TSpinButton::Part::Up);
-    EXPECT_EQ(field->textMargins().right(), 17);
+    EXPECT_EQ(field->TextRect().right() + 1, field->width() - 15 - 2) << "the text ends 2 pixels left of the buttons";
+}
+
+// A number too wide for the text area is shown whole in a smaller font,
+// and a short one in the field's own font again.
+TEST_F(SpinEditTest, ANumberTooWideForTheFieldIsShownWholeInASmallerFont) {
+    const QFont own = host.font();
+    const int room = field->TextRect().width();
+    ASSERT_GT(QFontMetrics(own).horizontalAdvance("100000") + 1, room) << "six digits do not fit at full size";
+    SetText("100000");
+    EXPECT_LT(field->font().pointSizeF(), own.pointSizeF());
+    EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance("100000") + 1, room);
+    EXPECT_EQ(field->font(), field->FontFor("100000"));
+    // Typing goes the same way, and no change event comes of the font.
+    field->selectAll();
+    QTest::keyClicks(field, "28");
+    EXPECT_EQ(field->font(), own);
+    EXPECT_FALSE(field->testAttribute(Qt::WA_SetFont)) << "the parent's font again";
+    EXPECT_EQ(log.count(), 2) << "one change for each character typed";
 }
 
 // The arrows are the class library's own pictures: black triangles in the

@@ -119,6 +119,8 @@ TEST_F(WindowDefinition, FontsOfTheirOwnAndInheritedOnes) {
     // "Arial" and "Times New Roman" resolve to metric-compatible faces.
     EXPECT_EQ(QFontInfo(window->Label3->font()).family(), "Liberation Sans");
     EXPECT_EQ(QFontInfo(window->Label6->font()).family(), "Liberation Serif");
+    // The bitmap face of old stands in as the face of Arial's metrics.
+    EXPECT_EQ(QFontInfo(window->Due_date->font()).family(), "Liberation Sans");
 }
 
 TEST_F(WindowDefinition, CaptionsItemsAndValues) {
