@@ -239,7 +239,10 @@ TEST(DueDateText, IsTheDueDateRenderedByItsPattern) {
                     const std::string text = gestavo::due_date_text(year, month, day, kind, cycle);
                     const std::string expected = render_date(
                         gestavo::kDueDatePattern, gestavo::due_date(year, month, day, kind, cycle));
-                    if (text != expected) {
+                    std::array<char, kMaxRenderedLength> buffer;
+                    const std::size_t size =
+                        gestavo::due_date_text_to(buffer.data(), year, month, day, kind, cycle);
+                    if (text != expected || std::string_view(buffer.data(), size) != expected) {
                         ++failures;
                         ADD_FAILURE() << year << "-" << month << "-" << day << ", kind " << kind
                                       << ", cycle " << cycle << ": \"" << text << "\", expected \""
