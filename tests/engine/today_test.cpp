@@ -58,6 +58,8 @@ TEST(LocalDate, GivesTheDateOfTheLocalTimeZone) {
         {"Pacific/Kiritimati", build_date(2026, 6, 16)},
         {"Pacific/Pago_Pago", build_date(2026, 6, 15)},
         {"UTC", build_date(2026, 6, 15)},
+        // Back to a zone with another date than the one before.
+        {"Pacific/Kiritimati", build_date(2026, 6, 16)},
     };
     for (const auto& row : rows) {
         const TimeZone zone(row.zone);

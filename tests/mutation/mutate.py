@@ -261,7 +261,7 @@ def main():
     parser.add_argument("--asan", action="store_true",
                         help="run the survivors again with the sanitizers")
     parser.add_argument("--only", metavar="TEXT",
-                        help="only the mutants whose name, file or text contains TEXT")
+                        help="only the mutants whose name, file or texts contain TEXT")
     parser.add_argument("--list", action="store_true", help="list the mutants and stop")
     args = parser.parse_args()
 
@@ -270,8 +270,10 @@ def main():
     except ListError as error:
         sys.exit(str(error))
     if args.only:
-        mutants = [m for m in mutants
-                   if args.only in m.name or args.only in m.path or args.only in m.put]
+        mutants = [m for m in mutants if any(args.only in text
+                                             for text in (m.name, m.path, m.find, m.put))]
+    if not mutants:
+        sys.exit("no mutant to try")
     if args.list:
         for m in mutants:
             print(f"{m.path}: {m.name}\n    - {m.find}\n    + {m.put}")
@@ -314,7 +316,7 @@ def main():
                 mutant.verdict = "equivalent" if mutant.reason else "survived"
             mutant.seconds = time.monotonic() - begun
             print(f"[{number}/{len(mutants)}] {mutant.verdict:10} {mutant.seconds:5.1f}s  "
-                  f"{mutant.path}: {mutant.name}", flush=True)
+                  f"{LIST.name}:{mutant.line} {mutant.path}: {mutant.name}", flush=True)
     finally:
         for path, text in originals.items():
             if (ROOT / path).read_text() != text:
