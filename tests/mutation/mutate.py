@@ -281,7 +281,7 @@ def main():
         return 0
 
     paths = sorted({m.path for m in mutants})
-    dirty = dirty_sources(paths)
+    dirty = dirty_sources(["engine"])
     if dirty:
         sys.exit("refusing to mutate sources with changes of their own:\n" + dirty)
     originals = {p: (ROOT / p).read_text() for p in paths}
@@ -325,7 +325,7 @@ def main():
         for kind in BUILDS:
             if (BUILDS[kind][0] / "build.ninja").exists():
                 build_tests(kind)
-        if dirty_sources(paths):
+        if dirty_sources(["engine"]):
             print("warning: an engine source still differs from git", file=sys.stderr)
 
     elapsed = time.monotonic() - started
