@@ -179,7 +179,7 @@ def read_list(path):
 
 def run(command, timeout=None, env=None):
     return subprocess.run(command, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                          text=True, timeout=timeout, env=env)
+                          text=True, errors="replace", timeout=timeout, env=env)
 
 
 def configure(kind):
@@ -211,7 +211,7 @@ def run_tests(kind):
         shards.append(subprocess.Popen(
             [str(test_binary(kind)), "--gtest_brief=1", "--gtest_fail_fast"], cwd=ROOT,
             env=shard_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-            start_new_session=True))
+            errors="replace", start_new_session=True))
     failure = None
     deadline = time.monotonic() + TEST_TIMEOUT
     for shard in shards:
