@@ -75,6 +75,11 @@ std::vector<std::string> patterns() {
         std::string(253, ' ') + "dd" + "DD",
         std::string(1000, 'D'),
         std::string(600, '-') + "yyy",
+        // A last piece of eight literal characters and a seven-digit year
+        // that starts one character before the text is full, and one that
+        // starts where it is full.
+        "dddDDD" + std::string(256, ' ') + "yyy",
+        "yyy" + std::string(256, ' ') + "yyy",
     };
     std::string runs;
     for (int i = 0; i < 100; ++i) {

@@ -15,7 +15,7 @@ With --asan, the mutants that survive are run once more in
 build/mutation-asan, built with AddressSanitizer and UBSan, which kill those
 that only read or write past an array.
 
-Usage: tests/mutation/mutate.py [--asan] [--keep-going] [--only TEXT] [--list]
+Usage: tests/mutation/mutate.py [--asan] [--only TEXT]... [--list]
 It refuses to start while an engine source differs from git's index, and it
 restores every source it touched, also when interrupted.
 """
@@ -77,7 +77,9 @@ OPERATOR_SWAPS = {
     "&&": ["||"],
     "||": ["&&"],
 }
-TOKEN = re.compile(r"<<|>>|<=|>=|==|!=|&&|\|\||<|>|(?<![\w.])\d+(?![\w.])")
+# An operator counts only with a space on each side, which keeps out the
+# angle brackets of templates and shifts.
+TOKEN = re.compile(r"(?<= )(?:<=|>=|==|!=|&&|\|\||<|>)(?= )|(?<![\w.])\d+(?![\w.])")
 
 
 def generated(find):
@@ -85,8 +87,6 @@ def generated(find):
     out = []
     for match in TOKEN.finditer(find):
         token = match.group()
-        if token in ("<<", ">>"):
-            continue
         if token.isdigit():
             value = int(token)
             swaps = [str(value + 1)] + ([str(value - 1)] if value > 0 else [])
@@ -260,8 +260,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--asan", action="store_true",
                         help="run the survivors again with the sanitizers")
-    parser.add_argument("--only", metavar="TEXT",
-                        help="only the mutants whose name, file or texts contain TEXT")
+    parser.add_argument("--only", metavar="TEXT", action="append",
+                        help="only the mutants whose name, file or texts contain TEXT "
+                             "(may be given more than once)")
     parser.add_argument("--list", action="store_true", help="list the mutants and stop")
     args = parser.parse_args()
 
@@ -270,7 +271,7 @@ def main():
     except ListError as error:
         sys.exit(str(error))
     if args.only:
-        mutants = [m for m in mutants if any(args.only in text
+        mutants = [m for m in mutants if any(only in text for only in args.only
                                              for text in (m.name, m.path, m.find, m.put))]
     if not mutants:
         sys.exit("no mutant to try")
@@ -339,6 +340,11 @@ def main():
             for m in chosen:
                 print(f"  {m.path}:{m.line}: {m.name}\n      - {m.find}\n      + {m.put}"
                       + (f"\n      {m.detail}" if m.detail else ""))
+    by_sanitizers = [m for m in mutants if m.detail.startswith("by the sanitizers")]
+    if by_sanitizers:
+        print("\nKilled only by the sanitizers:")
+        for m in by_sanitizers:
+            print(f"  {m.path}:{m.line}: {m.name}\n      + {m.put}\n      {m.detail}")
     # An equivalent mutant that a test kills needs no reason.
     killed_equivalent = [m for m in mutants if m.verdict == "killed" and m.reason]
     for m in killed_equivalent:
