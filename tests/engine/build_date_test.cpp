@@ -40,7 +40,9 @@ TEST(DaysInMonth, GivesTheMonthLengthsAndZeroForNoMonth) {
     }
     EXPECT_EQ(gestavo::days_in_month(1900, 2), 28);
     EXPECT_EQ(gestavo::days_in_month(1997, 0), 0);
+    EXPECT_EQ(gestavo::days_in_month(2000, 0), 0);
     EXPECT_EQ(gestavo::days_in_month(1997, 13), 0);
+    EXPECT_EQ(gestavo::days_in_month(2000, 13), 0);
     EXPECT_EQ(gestavo::days_in_month(1997, 65535), 0);
 }
 

@@ -75,6 +75,11 @@ std::vector<std::string> patterns() {
         std::string(253, ' ') + "dd" + "DD",
         std::string(1000, 'D'),
         std::string(600, '-') + "yyy",
+        // A last piece of eight literal characters and a seven-digit year
+        // that starts one character before the text is full, and one that
+        // starts where it is full.
+        "dddDDD" + std::string(256, ' ') + "yyy",
+        "yyy" + std::string(256, ' ') + "yyy",
     };
     std::string runs;
     for (int i = 0; i < 100; ++i) {
@@ -239,7 +244,10 @@ TEST(DueDateText, IsTheDueDateRenderedByItsPattern) {
                     const std::string text = gestavo::due_date_text(year, month, day, kind, cycle);
                     const std::string expected = render_date(
                         gestavo::kDueDatePattern, gestavo::due_date(year, month, day, kind, cycle));
-                    if (text != expected) {
+                    std::array<char, kMaxRenderedLength> buffer;
+                    const std::size_t size =
+                        gestavo::due_date_text_to(buffer.data(), year, month, day, kind, cycle);
+                    if (text != expected || std::string_view(buffer.data(), size) != expected) {
                         ++failures;
                         ADD_FAILURE() << year << "-" << month << "-" << day << ", kind " << kind
                                       << ", cycle " << cycle << ": \"" << text << "\", expected \""

@@ -64,6 +64,8 @@ TEST(RenderDate, ChoosesEachRunsOutputByLetterAndLengthInEitherCase) {
         {"yyyy", 729183, "1997"},  {"YYYYYYY", 729183, "1997"},
         // Two-digit fields are never cut; short years keep their zeros.
         {"d", 267, "24"},          {"m", 730485, "12"},
+        {"d", 729184, "9"},        {"d", 729185, "10"},
+        {"m", 729268, "9"},        {"m", 729298, "10"},
         {"y", 267, "01"},          {"yyy", 267, "0001"},
         {"yy", 730120, "00"},      {"yyyy", 36524, "0100"},
     };
@@ -102,6 +104,8 @@ TEST(RenderDate, CopiesEveryOtherCharacter) {
         {"Week 23 (c)", 729183, "Week 23 (c)"},
         {"1d2m3y4", 729183, "18263974"},
         {"\xff\x80\tdd\n", 729183, "\xff\x80\t08\n"},
+        // Bytes whose low seven bits are d, D, m, M, y and Y.
+        {"\xe4\xc4\xed\xcd\xf9\xd9", 729183, "\xe4\xc4\xed\xcd\xf9\xd9"},
     };
     for (const Row& row : rows) {
         expect_renders(row);

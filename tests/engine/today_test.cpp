@@ -15,7 +15,8 @@ namespace {
 using gestavo::build_date;
 using gestavo::local_date;
 
-// Sets TZ for one test and puts the previous setting back afterwards.
+// Sets TZ for one test and puts the previous setting back afterwards. It
+// does not call tzset: local_date has to notice the change itself.
 class TimeZone {
 public:
     explicit TimeZone(const char* zone) {
@@ -23,7 +24,6 @@ public:
             old_ = old;
         }
         setenv("TZ", zone, 1);
-        tzset();
     }
     ~TimeZone() {
         if (old_) {
@@ -58,6 +58,8 @@ TEST(LocalDate, GivesTheDateOfTheLocalTimeZone) {
         {"Pacific/Kiritimati", build_date(2026, 6, 16)},
         {"Pacific/Pago_Pago", build_date(2026, 6, 15)},
         {"UTC", build_date(2026, 6, 15)},
+        // Back to a zone with another date than the one before.
+        {"Pacific/Kiritimati", build_date(2026, 6, 16)},
     };
     for (const auto& row : rows) {
         const TimeZone zone(row.zone);
@@ -74,6 +76,10 @@ TEST(LocalDate, RefusesInstantsOutsideTheYearsOneTo9999) {
         instant(sys_days{year{10000} / January / 1}, hours{0}),
         instant(sys_days{year{0} / December / 31}, hours{23}),
         instant(sys_days{year{-5000} / June / 1}, hours{0}),
+        // 164 Gregorian cycles of 400 years from 1 June 1997: the years 67597
+        // and -63603, which would pass as 2061 and 1933 if cut to 16 bits.
+        instant(sys_days{year{1997} / June / 1} + days{164 * 146097}, hours{0}),
+        instant(sys_days{year{1997} / June / 1} - days{164 * 146097}, hours{0}),
     };
     for (const std::time_t t : refused) {
         EXPECT_THROW(local_date(t), gestavo::EConvertError) << "instant " << t;
