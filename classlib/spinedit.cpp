@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -159,7 +160,12 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent), TControl(this), butto
     // The text area ends 2 pixels left of the buttons.
     setTextMargins(0, 0, TSpinButton::kWidth + 2, 0);
     connect(this, &QLineEdit::textEdited, this,
-            [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
+            [this](const QString&) {
+                deliver([this] {
+                    ValueChanged();
+                    RaiseChange(OnChange);
+                });
+            });
     PlaceButton();
 }
 
@@ -178,8 +184,19 @@ std::int32_t TSpinEdit::Value() const {
 void TSpinEdit::SetValue(std::int32_t value) {
     const QString text = QString::fromStdString(format_integer(CheckValue(value)));
     if (text == this->text()) return;
+    // A number that was selected whole stays selected whole, so that
+    // typing still replaces it and a screen reader hears no selection go.
+    const bool whole = hasSelectedText() && selectedText() == this->text();
     setText(text);
+    if (whole) selectAll();
+    ValueChanged();
     RaiseChange(OnChange);
+}
+
+void TSpinEdit::ValueChanged() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleValueChangeEvent changed(this, Value());
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TSpinEdit::StepUp() {

@@ -95,6 +95,8 @@ protected:
 private:
     std::int32_t CheckValue(std::int32_t value) const;
     void PlaceButton();
+    // Tells assistive technology the new number.
+    void ValueChanged();
 
     TSpinButton* button_;
     std::int32_t min_value_ = 0;
