@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QApplication>
 #include <QLineEdit>
@@ -45,6 +46,10 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
     setInsertPolicy(QComboBox::NoInsert);
     // A pick from the open list, or Enter on a text that names an entry.
     connect(this, &QComboBox::activated, this, [this](int) { deliver([this] { RaiseChange(OnChange); }); });
+    // The list's view selects the entry the field shows also while it is
+    // closed, so that assistive technology finds the selected entry among
+    // the list's items.
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { deliver([&] { SelectInView(index); }); });
     SetStyle(TComboBoxStyle::csDropDown);
 }
 
@@ -62,6 +67,14 @@ void TComboBox::ConnectEditor() {
     setCompleter(nullptr);
     connect(editor, &QLineEdit::textEdited, this,
             [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
+}
+
+void TComboBox::SelectInView(int index) {
+    QItemSelectionModel* selection = view() ? view()->selectionModel() : nullptr;
+    if (!selection) return;
+    const QModelIndex entry = model()->index(index, modelColumn(), rootModelIndex());
+    if (entry.isValid()) selection->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
+    else selection->clear();
 }
 
 void TComboBox::SetItemIndex(int index) {

@@ -41,6 +41,7 @@ protected:
 
 private:
     void PickByKey(int index);
+    void SelectInView(int index);
     void ConnectEditor();
 
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
