@@ -73,8 +73,10 @@ void TComboBox::SelectInView(int index) {
     QItemSelectionModel* selection = view() ? view()->selectionModel() : nullptr;
     if (!selection) return;
     const QModelIndex entry = model()->index(index, modelColumn(), rootModelIndex());
-    if (entry.isValid()) selection->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
-    else selection->clear();
+    // Selected, not made current: a view's current item is where the
+    // focus goes when the list is open, and it is closed.
+    if (entry.isValid()) selection->select(entry, QItemSelectionModel::ClearAndSelect);
+    else selection->clearSelection();
 }
 
 void TComboBox::SetItemIndex(int index) {

@@ -101,6 +101,9 @@ def main(argv):
             else:
                 subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
             pump(settle)
+        # A loaded machine can leave Orca behind the last keystroke; what
+        # it has not said when it quits is lost with its buffered log.
+        pump(float(os.environ.get("ORCA_SPEECH_TAIL", "2")))
         os.killpg(orca.pid, signal.SIGTERM)
         try:
             orca.wait(15)
