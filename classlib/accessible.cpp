@@ -103,7 +103,7 @@ public:
     }
 
     QAccessible::Role role() const override {
-        return header() ? QAccessible::ColumnHeader : QAccessible::Cell;
+        return header() ? QAccessible::ColumnHeader : QAccessible::ListItem;
     }
 
     QAccessible::State state() const override {
@@ -423,10 +423,57 @@ public:
 
 // A drop-down list: a combo box named by what it is, whose value is the
 // entry it shows. Its children are the open list's view and, with an edit
-// field, that field, as in Qt's own interface.
-class ComboBoxAccessible : public QAccessibleWidget {
+// field, that field, as in Qt's own interface. Without an edit field the
+// entry it shows is its text: Qt 6.4 offers no selection interface, and a
+// screen reader then reads a combo box's value from its text.
+class ComboBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit ComboBoxAccessible(TComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        const TComboBox* c = combo();
+        if (type == QAccessible::TextInterface && c && !c->lineEdit())
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // QAccessibleTextInterface: the shown entry, read-only. While the list
+    // has the focus its entry is the selection, as a focused list shows
+    // it highlighted; a screen reader says a new entry that is selected.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && selectionCount() == 1) *end = characterCount();
+    }
+    int selectionCount() const override {
+        const TComboBox* c = combo();
+        return c && c->hasFocus() && !c->currentText().isEmpty() ? 1 : 0;
+    }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override {
+        const TComboBox* c = combo();
+        if (!c) return QString();
+        const QString shown = c->currentText();
+        const int length = static_cast<int>(shown.size());
+        if (end < 0 || end > length) end = length;
+        start = std::clamp(start, 0, end);
+        return shown.mid(start, end - start);
+    }
+    int characterCount() const override {
+        const TComboBox* c = combo();
+        return c ? static_cast<int>(c->currentText().size()) : 0;
+    }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return QString();
+    }
 
     TComboBox* combo() const { return dynamic_cast<TComboBox*>(object()); }
 

@@ -21,6 +21,9 @@
 // selected cell is the table's selection, and the calendar's value and
 // description give the whole held date as words ("Tuesday 22 December
 // 2026"), so that a screen reader can say the day the keyboard moves to.
+// The week cells are items to pick (list items), not table cells: Orca
+// reads a table cell's whole row each time the focus enters another row,
+// which in a calendar is a string of day numbers before every date.
 //
 // One factory builds them all. Our components declare no meta-object of
 // their own, so Qt asks for each under its Qt base class ("QFrame" for the

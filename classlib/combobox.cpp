@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QApplication>
@@ -49,7 +50,7 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
     // The list's view selects the entry the field shows also while it is
     // closed, so that assistive technology finds the selected entry among
     // the list's items.
-    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { deliver([&] { SelectInView(index); }); });
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { deliver([&] { ShowEntry(index); }); });
     SetStyle(TComboBoxStyle::csDropDown);
 }
 
@@ -69,14 +70,22 @@ void TComboBox::ConnectEditor() {
             [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
 }
 
-void TComboBox::SelectInView(int index) {
-    QItemSelectionModel* selection = view() ? view()->selectionModel() : nullptr;
-    if (!selection) return;
-    const QModelIndex entry = model()->index(index, modelColumn(), rootModelIndex());
-    // Selected, not made current: a view's current item is where the
-    // focus goes when the list is open, and it is closed.
-    if (entry.isValid()) selection->select(entry, QItemSelectionModel::ClearAndSelect);
-    else selection->clearSelection();
+void TComboBox::ShowEntry(int index) {
+    if (QItemSelectionModel* selection = view() ? view()->selectionModel() : nullptr) {
+        // Selected, not made current: a view's current item is where the
+        // focus goes when the list is open, and it is closed.
+        const QModelIndex entry = model()->index(index, modelColumn(), rootModelIndex());
+        if (entry.isValid()) selection->select(entry, QItemSelectionModel::ClearAndSelect);
+        else selection->clearSelection();
+    }
+    // Without an edit field the shown entry is the list's text for
+    // assistive technology; the edit field reports its own changes.
+    const QString shown = currentText();
+    if (!lineEdit() && shown != shown_ && QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent changed(this, 0, shown_, shown);
+        QAccessible::updateAccessibility(&changed);
+    }
+    shown_ = shown;
 }
 
 void TComboBox::SetItemIndex(int index) {

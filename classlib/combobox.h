@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QString>
 
 #include "classlib/control.h"
 
@@ -41,10 +42,13 @@ protected:
 
 private:
     void PickByKey(int index);
-    void SelectInView(int index);
+    // The entry at `index` is now shown: the list's view selects it, and
+    // assistive technology hears of the new text.
+    void ShowEntry(int index);
     void ConnectEditor();
 
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
+    QString shown_;  // the entry shown when it last changed
 };
 
 }  // namespace gestavo

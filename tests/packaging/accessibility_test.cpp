@@ -131,7 +131,9 @@ TEST_F(CalendarAccessibleTest, WeekCellsReadTheirDayNumberAndBlankCellsNothing) 
         SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << " row " << c.row << " col " << c.col);
         Hold(c.year, c.month, 1);
         EXPECT_EQ(CellName(c.row, c.col), c.name);
-        EXPECT_EQ(table->cellAt(c.row, c.col)->role(), QAccessible::Cell);
+        // A day is an item to pick, not a table cell: Orca reads a whole
+        // row of a table whenever the focus enters another row.
+        EXPECT_EQ(table->cellAt(c.row, c.col)->role(), QAccessible::ListItem);
         // Only a numbered cell can be chosen.
         EXPECT_EQ(table->cellAt(c.row, c.col)->state().selectable, *c.name != '\0');
     }
@@ -404,9 +406,37 @@ TEST_F(WindowAccessibleNames, DropDownListsAreNamedComboBoxesWithTheirEntryAsVal
     EXPECT_EQ(month->indexOfChild(list), 0);
     EXPECT_EQ(month->indexOfChild(month->child(1)), 1);
     EXPECT_EQ(FrmSetup->month->view()->selectionModel()->selectedIndexes().value(0).row(), 4);
+    EXPECT_EQ(month->textInterface(), nullptr);  // the edit field has the text
     QAccessibleInterface* kind = QAccessible::queryAccessibleInterface(FrmSetup->CmbRef);
     EXPECT_EQ(kind->childCount(), 1);  // no edit field
     EXPECT_FALSE(kind->state().editable);
+}
+
+TEST_F(WindowAccessibleNames, AListWithoutEditFieldHasItsEntryAsText) {
+    TComboBox* list = FrmSetup->CmbRef;
+    QAccessibleInterface* kind = QAccessible::queryAccessibleInterface(list);
+    QAccessibleTextInterface* text = kind->textInterface();
+    ASSERT_NE(text, nullptr);
+    list->SetItemIndex(0);
+    EXPECT_EQ(text->text(0, -1), "LMP");
+    EXPECT_EQ(text->characterCount(), 3);
+    accessibility_events().clear();
+    list->SetItemIndex(1);
+    EXPECT_EQ(text->text(0, -1), "Conception");
+    EXPECT_EQ(count_events(list, QAccessible::TextUpdated, -1), 1);
+    list->SetItemIndex(1);  // the same entry: no change
+    EXPECT_EQ(count_events(list, QAccessible::TextUpdated, -1), 1);
+    // Without the focus nothing is selected; with it the entry is.
+    EXPECT_EQ(text->selectionCount(), 0);
+    FrmSetup->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FrmSetup));
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(text->selectionCount(), 1);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 10));
+    list->SetItemIndex(0);
 }
 
 // A spin field: a spin button with its number as a value.
