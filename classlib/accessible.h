@@ -1,7 +1,19 @@
 // The accessible interfaces of the components: what assistive technology
-// (a screen reader over AT-SPI) learns from them through Qt. A component
-// that Qt's own interface for its base class describes fully (the edits,
-// the memo, the labels, the lists, the spin fields) has none here.
+// (a screen reader over AT-SPI) learns from them through Qt. The memo,
+// the labels and the group boxes keep Qt's own interfaces for their base
+// classes; the others get one here:
+//
+// - a form is a window (a frame) named by its caption;
+// - an edit is a line of text whose attribute run spans the whole text
+//   (Qt 6.4's own answers every offset with an empty run, and a screen
+//   reader that joins the runs loses the last character), with a hidden
+//   notification child through which its changes can be announced;
+// - a spin field is such a line that is also a spin button with a value,
+//   a minimum and a maximum;
+// - a drop-down list is a combo box named by its accessible name, with
+//   its current entry as its value (Qt on Unix names it by the entry);
+// - the calendar is named by the label bound to it when it has no
+//   accessible name of its own.
 //
 // The month calendar paints itself, so it gets its own: a table of
 // 7 columns by 7 rows whose row 0 holds the column headers ("Sun" ...)
@@ -9,6 +21,9 @@
 // selected cell is the table's selection, and the calendar's value and
 // description give the whole held date as words ("Tuesday 22 December
 // 2026"), so that a screen reader can say the day the keyboard moves to.
+// The week cells are items to pick (list items), not table cells: Orca
+// reads a table cell's whole row each time the focus enters another row,
+// which in a calendar is a string of day numbers before every date.
 //
 // One factory builds them all. Our components declare no meta-object of
 // their own, so Qt asks for each under its Qt base class ("QFrame" for the
@@ -77,6 +92,17 @@ private:
     // interface goes.
     mutable std::array<QAccessible::Id, kGridCells> cell_ids_{};
 };
+
+// The name assistive technology reads for a component: its accessible
+// name, else the caption of the label bound to it (TLabel's FocusControl),
+// trimmed; empty when it has neither.
+QString component_name(const QWidget* widget);
+
+// Says `text` politely, without moving the focus: the notification child
+// of `source`'s interface takes the text as its name and is shown anew. A
+// source whose interface has no notification child (anything but an
+// edit), or a Qt without active accessibility, says nothing.
+void announce(QWidget* source, const QString& text);
 
 // Puts the components' factory in place, so that Qt builds their
 // interfaces, for example CalendarAccessible for every TCalendar. Call

@@ -3,6 +3,8 @@
 #include <optional>
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QApplication>
 #include <QLineEdit>
@@ -46,6 +48,10 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
     setInsertPolicy(QComboBox::NoInsert);
     // A pick from the open list.
     connect(this, &QComboBox::activated, this, [this](int) { deliver([this] { RaiseChange(OnChange); }); });
+    // The list's view selects the entry the field shows also while it is
+    // closed, so that assistive technology finds the selected entry among
+    // the list's items.
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { deliver([&] { ShowEntry(index); }); });
     SetStyle(TComboBoxStyle::csDropDown);
 }
 
@@ -88,6 +94,24 @@ void TComboBox::SelectNamedEntry(const QString& text) {
     setCurrentIndex(index);
     editor->setText(text);
     editor->setCursorPosition(caret);
+}
+
+void TComboBox::ShowEntry(int index) {
+    if (QItemSelectionModel* selection = view() ? view()->selectionModel() : nullptr) {
+        // Selected, not made current: a view's current item is where the
+        // focus goes when the list is open, and it is closed.
+        const QModelIndex entry = model()->index(index, modelColumn(), rootModelIndex());
+        if (entry.isValid()) selection->select(entry, QItemSelectionModel::ClearAndSelect);
+        else selection->clearSelection();
+    }
+    // Without an edit field the shown entry is the list's text for
+    // assistive technology; the edit field reports its own changes.
+    const QString shown = currentText();
+    if (!lineEdit() && shown != shown_ && QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent changed(this, 0, shown_, shown);
+        QAccessible::updateAccessibility(&changed);
+    }
+    shown_ = shown;
 }
 
 void TComboBox::SetItemIndex(int index) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QString>
 
 #include "classlib/control.h"
 
@@ -44,12 +45,16 @@ protected:
 
 private:
     void PickByKey(int index);
+    // The entry at `index` is now shown: the list's view selects it, and
+    // assistive technology hears of the new text.
+    void ShowEntry(int index);
     void ConnectEditor();
     void SelectNamedEntry(const QString& text);
     void FitItems();
 
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
     bool fitting_ = false;
+    QString shown_;  // the entry shown when it last changed
 };
 
 }  // namespace gestavo

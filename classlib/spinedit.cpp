@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -202,7 +203,12 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent), TControl(this), butto
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     setTextMargins(-1, 0, TSpinButton::kWidth + 2 - frame - 2, 0);
     connect(this, &QLineEdit::textEdited, this,
-            [this](const QString&) { deliver([this] { RaiseChange(OnChange); }); });
+            [this](const QString&) {
+                deliver([this] {
+                    ValueChanged();
+                    RaiseChange(OnChange);
+                });
+            });
     connect(this, &QLineEdit::textChanged, this, [this](const QString&) { deliver([this] { FitText(); }); });
     PlaceButton();
 }
@@ -254,8 +260,19 @@ std::int32_t TSpinEdit::Value() const {
 void TSpinEdit::SetValue(std::int32_t value) {
     const QString text = QString::fromStdString(format_integer(CheckValue(value)));
     if (text == this->text()) return;
+    // A number that was selected whole stays selected whole, so that
+    // typing still replaces it and a screen reader hears no selection go.
+    const bool whole = hasSelectedText() && selectedText() == this->text();
     setText(text);
+    if (whole) selectAll();
+    ValueChanged();
     RaiseChange(OnChange);
+}
+
+void TSpinEdit::ValueChanged() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleValueChangeEvent changed(this, Value());
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TSpinEdit::StepUp() {

@@ -105,6 +105,8 @@ private:
     std::int32_t CheckValue(std::int32_t value) const;
     void PlaceButton();
     void FitText();
+    // Tells assistive technology the new number.
+    void ValueChanged();
 
     TSpinButton* button_;
     std::int32_t min_value_ = 0;

@@ -1,5 +1,6 @@
 #include "classlib/stdctrls.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QResizeEvent>
@@ -7,8 +8,11 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimerEvent>
 
+#include "classlib/accessible.h"
 #include "classlib/deliver.h"
+#include "classlib/errors.h"
 #include "classlib/screen.h"
 
 namespace gestavo {
@@ -23,10 +27,33 @@ void TEdit::SetText(const QString& text) {
     if (text == this->text()) return;
     setText(text);
     setCursorPosition(0);
+    if (!announce_changes_) return;
+    // Before the window shows there is no one to tell; after, the changes
+    // of one action are gathered until the loop is idle again.
+    if (!isVisible()) announced_ = text;
+    else if (!announce_timer_.isActive()) announce_timer_.start(0, this);
+}
+
+void TEdit::SetAnnounceChanges(bool announce) {
+    announce_changes_ = announce;
+    announced_ = text();
+    announce_timer_.stop();
+}
+
+void TEdit::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != announce_timer_.timerId()) return QLineEdit::timerEvent(event);
+    announce_timer_.stop();
+    deliver([this] {
+        if (text() == announced_) return;
+        announced_ = text();
+        const QString name = accessibleName();
+        announce(this, name.isEmpty() ? announced_ : name + u' ' + announced_);
+    });
 }
 
 void TEdit::SetProperty(const std::string& name, const DefValue& value) {
     if (name == "ReadOnly") setReadOnly(as_bool(value, name));
+    else if (name == "AnnounceChanges") SetAnnounceChanges(as_bool(value, name));
     else if (name == "AutoSelect") auto_select_ = as_bool(value, name);
     else if (name == "Text") SetText(as_string(value, name));
     else TControl::SetProperty(name, value);
@@ -153,6 +180,23 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent), TControl(this) {
 void TLabel::SetCaption(const std::string& caption) {
     setText(QString::fromStdString(caption));
     AdjustBounds();
+    // The labelled control may be named by the caption.
+    if (buddy() && QAccessible::isActive()) {
+        QAccessibleEvent renamed(buddy(), QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+    }
+}
+
+void TLabel::Loaded() {
+    // Every control of the window exists by now, also those the
+    // definition names after the label.
+    if (!focus_control_.empty()) {
+        QWidget* control = window()->findChild<QWidget*>(QString::fromStdString(focus_control_));
+        if (!control || control == this)
+            throw EReadError(Name() + ".FocusControl: the window has no control " + focus_control_);
+        setBuddy(control);
+    }
+    AdjustBounds();
 }
 
 void TLabel::SetProperty(const std::string& name, const DefValue& value) {
@@ -161,6 +205,7 @@ void TLabel::SetProperty(const std::string& name, const DefValue& value) {
         auto_size_ = as_bool(value, name);
         AdjustBounds();
     } else if (name == "Transparent") setAutoFillBackground(!as_bool(value, name));
+    else if (name == "FocusControl") focus_control_ = as_ident(value, name);
     else TControl::SetProperty(name, value);
 }
 

@@ -1,6 +1,7 @@
 // The simple controls: read-only edit and memo, label, group box, bevel.
 #pragma once
 
+#include <QBasicTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +13,12 @@
 namespace gestavo {
 
 // A one-line edit. Read-only here; focusing it selects nothing.
+//
+// With AnnounceChanges a change of its text is said to assistive
+// technology as "<accessible name> <text>": once for each user action,
+// after all the handlers the action set off have run, and not at all when
+// the text ends up as it was. What the edit shows before its window is
+// first shown is not announced.
 class TEdit : public QLineEdit, public TControl {
 public:
     explicit TEdit(QWidget* parent);
@@ -23,13 +30,23 @@ public:
     void SetText(const QString& text);
     void SetText(const char* text) { SetText(QString::fromUtf8(text)); }
 
+    bool AnnounceChanges() const { return announce_changes_; }
+    void SetAnnounceChanges(bool announce);
+
     void SetProperty(const std::string& name, const DefValue& value) override;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     bool auto_select_ = true;
+    bool announce_changes_ = false;
+    // The text last announced, or shown before the window was; the timer
+    // runs from the first change of an action until the message loop is
+    // idle again.
+    QString announced_;
+    QBasicTimer announce_timer_;
 };
 
 // A multi-line text; read-only here.
@@ -51,7 +68,9 @@ private:
 };
 
 // A caption. Its size follows its caption and its left edge stays; it
-// paints its own background.
+// paints its own background. FocusControl names the control it labels:
+// assistive technology then reads the two as label and labelled, and a
+// control without an accessible name of its own is named by the caption.
 class TLabel : public QLabel, public TControl {
 public:
     explicit TLabel(QWidget* parent);
@@ -67,12 +86,13 @@ public:
 protected:
     // Also a font that comes from the parent changes the size.
     void changeEvent(QEvent* event) override;
-    void Loaded() override { AdjustBounds(); }
+    void Loaded() override;
 
 private:
     void AdjustBounds();
     bool auto_size_ = true;
     bool fitting_ = false;
+    std::string focus_control_;
 };
 
 // A framed group with a caption. Hiding it hides what is inside; focus

@@ -15,7 +15,7 @@ packages=(
   qt6-gtk-platformtheme fonts-dejavu-core fonts-urw-base35 fonts-noto-core
   x11-xserver-utils openbox qt6ct
   lintian man-db librsvg2-bin
-  dbus dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi orca
+  dbus dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi orca procps
   locales
 )
 

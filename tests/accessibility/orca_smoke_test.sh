@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs Orca against the program with two keystrokes and checks that its
-# speech names the window and the calendar that holds the focus.
+# speech names the window and the calendar that holds the focus, by its
+# title.
 # Usage: orca_smoke_test.sh PROGRAM
 set -euo pipefail
 program=${1:?usage: orca_smoke_test.sh PROGRAM}
 here=$(cd "$(dirname "$0")" && pwd)
 said=$(ORCA_SPEECH_SETTLE=1.5 bash "$here/orca-speech.sh" "$program" Right wait:1 2>/dev/null)
 echo "$said"
-for wanted in "Gestavo" "Calendar"; do
+for wanted in "Gestavo" "First Day Last Menstrual Period"; do
   if ! grep -q -- "$wanted" <<<"$said"; then
     echo "FAIL: Orca never said '$wanted'"
     exit 1

@@ -3,8 +3,9 @@ a sequence of keystrokes and prints what Orca says after each one.
 
 Orca writes every utterance to its debug log as "SPEECH OUTPUT: '...'",
 whether or not a speech synthesiser answers, so no audio is needed. The
-log is buffered: it is read after Orca quits, and each line is given to
-the keystroke sent before its time stamp.
+log is a pseudo-terminal, which Python writes line by line, so nothing
+is lost when Orca has to be killed; each line is given to the keystroke
+sent before its time stamp.
 
 Usage (inside a private session bus; orca-speech.sh arranges that):
     orca_speech.py PROGRAM [KEY ...]
@@ -14,12 +15,16 @@ tour of the window is sent.
 """
 
 import datetime
+import fcntl
 import os
 import re
 import signal
 import subprocess
 import sys
+import tempfile
+import threading
 import time
+import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_harness import HarnessError, Session, pump  # noqa: E402
@@ -59,29 +64,82 @@ def speech_lines(text):
     return out
 
 
+class PtyLog:
+    """A pseudo-terminal to give a program as a file to write to: Python
+    opens a terminal line-buffered, so every line arrives as it is
+    written. A thread keeps reading, so that the writer never blocks."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)  # no newline translation
+        self.path = os.ttyname(self.slave)
+        self.data = bytearray()
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:  # every writer has closed it
+                return
+            if not chunk:
+                return
+            self.data.extend(chunk)
+
+    def release(self):
+        """The writer has the terminal open now; this process lets go."""
+        os.close(self.slave)
+
+    def text(self):
+        self.thread.join(5)
+        return self.data.decode(errors="replace")
+
+
+def other_orcas():
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                           capture_output=True, text=True).stdout.split()
+    return [int(pid) for pid in found]
+
+
+def wait_for_no_orca(timeout):
+    deadline = time.monotonic() + timeout
+    while other_orcas():
+        if time.monotonic() > deadline:
+            raise HarnessError("another Orca still runs: %s" % other_orcas())
+        time.sleep(0.5)
+
+
 def main(argv):
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
     program, keys = argv[1], argv[2:] or DEFAULT_KEYS
     settle = float(os.environ.get("ORCA_SPEECH_SETTLE", "1.2"))
+    # Orca allows one instance per user on the whole machine, whatever the
+    # session bus: a second one either quits or, with --replace, kills
+    # the first. Runs of this script take turns, and wait for any other
+    # Orca of this user to end instead of killing it.
+    lock = open(os.path.join(tempfile.gettempdir(), "gestavo-orca-speech.lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    wait_for_no_orca(float(os.environ.get("ORCA_SPEECH_QUEUE", "300")))
     with Session(program) as s:
         home = os.path.join(s.work, "home")
         prefs = os.path.join(home, "orca-prefs")
         os.makedirs(prefs)
-        log_path = os.path.join(s.work, "orca-debug.log")
+        log = PtyLog()
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_DATA_HOME=os.path.join(home, ".local/share"), GTK_A11Y="none")
         with open(os.path.join(s.work, "orca.out"), "wb") as out:
-            orca = subprocess.Popen(["orca", "--replace", "-u", prefs, "--debug-file", log_path],
+            orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file", log.path],
                                     stdout=out, stderr=subprocess.STDOUT, env=env,
                                     start_new_session=True)
         s.procs.append(orca)
 
-        # Orca writes its debug log through a buffer, so the log is read
-        # once Orca has quit, and each utterance goes to the keystroke
-        # before it by the time of day Orca stamps on the line.
+        # Each utterance goes to the keystroke before it by the time of
+        # day Orca stamps on its line.
         time.sleep(float(os.environ.get("ORCA_SPEECH_START", "5")))
+        log.release()
         if orca.poll() is not None:
             raise HarnessError("orca exited: " + s.log("orca.out"))
         # Orca learns the active window from focus and window events:
@@ -101,14 +159,15 @@ def main(argv):
             else:
                 subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
             pump(settle)
+        # A loaded machine can leave Orca behind the last keystroke.
+        pump(float(os.environ.get("ORCA_SPEECH_TAIL", "2")))
         os.killpg(orca.pid, signal.SIGTERM)
         try:
             orca.wait(15)
         except subprocess.TimeoutExpired:
             os.killpg(orca.pid, signal.SIGKILL)
             orca.wait()
-        with open(log_path, errors="replace") as f:
-            log = f.read()
+        log = log.text()
         groups = [("start", [])] + [(key, []) for _, key in marks]
         for line in log.splitlines():
             if "SPEECH OUTPUT:" not in line:

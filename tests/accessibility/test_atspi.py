@@ -144,7 +144,7 @@ class Window(GestavoTest):
         # Calendar, year, month, cycle length, reference kind, due date,
         # notes, and round again to the calendar.
         expected = [("text", "Year"), ("combo box", None), ("text", "Cycle length in days"),
-                    ("combo box", None), ("text", "Due date"), ("text", "Notes"), ("table", "Calendar")]
+                    ("combo box", None), ("text", "Due date"), ("text", "Notes"), ("table", LMP_TITLE)]
         got = []
         for _ in expected:
             self.s.events.clear()
@@ -229,15 +229,37 @@ class SpinFields(GestavoTest):
         self.assertTrue(changed, self.s.events.summary())
         self.assertEqual(h.value_of(year)["current"], before + 1)
 
-    def test_year_step_changes_the_text_without_selection_noise(self):
-        # Orca says "Text unselected" for the selection change that
-        # stepping makes; a spin button reports its value instead.
+    def selected_text(self, acc):
+        iface = acc.get_text_iface()
+        if iface.get_n_selections() == 0:
+            return ""
+        r = iface.get_selection(0)
+        return h.text_of(acc)[r.start_offset:r.end_offset]
+
+    def test_year_step_keeps_the_whole_number_selected(self):
+        # Tab selects the whole number. Orca compares the selection before
+        # and after each text-selection-changed and says "Text unselected"
+        # when it has gone; a step selects the new number whole, so the
+        # selection stays as it was and Orca says only the new value.
         self.tab_to("Year")
-        self.s.events.clear()
+        year = self.year()
+        before = h.text_of(year)
+        self.assertEqual(self.selected_text(year), before)
         self.s.key("Up")
         self.s.settle()
-        noise = self.s.events.of("object:text-selection-changed", source_name="Year")
-        self.assertEqual(noise, [], self.s.events.summary())
+        year.clear_cache()
+        self.assertEqual(h.text_of(year), str(int(before) + 1))
+        self.assertEqual(self.selected_text(year), h.text_of(year))
+
+    def test_typing_replaces_the_number_after_a_step(self):
+        # The selection a step keeps is a real one: a digit typed then
+        # replaces the whole number.
+        self.tab_to("Year")
+        self.s.key("Up", "7")
+        self.s.settle()
+        year = self.year()
+        year.clear_cache()
+        self.assertEqual(h.text_of(year), "7")
 
 
 class ComboBoxes(GestavoTest):

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QObject>
+#include <QString>
 
 namespace gestavo {
 
@@ -13,6 +14,9 @@ struct RecordedEvent {
     QObject* object = nullptr;
     QAccessible::Event type = QAccessible::InvalidEvent;
     int child = -1;
+    // What the event's interface was, as it was sent.
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
 };
 
 std::vector<RecordedEvent>& accessibility_events();

@@ -28,7 +28,12 @@ std::vector<RecordedEvent>& accessibility_events() {
 namespace {
 
 void record_event(QAccessibleEvent* event) {
-    accessibility_events().push_back({event->object(), event->type(), event->child()});
+    RecordedEvent recorded{event->object(), event->type(), event->child()};
+    if (QAccessibleInterface* iface = event->accessibleInterface()) {
+        recorded.role = iface->role();
+        recorded.name = iface->text(QAccessible::Name);
+    }
+    accessibility_events().push_back(recorded);
 }
 
 }  // namespace

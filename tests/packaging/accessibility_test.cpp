@@ -12,8 +12,16 @@
 #include <QTest>
 
 #include "accessibility_events.h"
+#include <limits>
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
 #include "classlib/application.h"
 #include "classlib/calendar.h"
+#include "classlib/combobox.h"
+#include "classlib/errors.h"
+#include "classlib/spinedit.h"
 #include "classlib/stdctrls.h"
 #include "tests/support/test_support.h"
 #include "ui/Setupdlg.h"
@@ -123,7 +131,9 @@ TEST_F(CalendarAccessibleTest, WeekCellsReadTheirDayNumberAndBlankCellsNothing) 
         SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << " row " << c.row << " col " << c.col);
         Hold(c.year, c.month, 1);
         EXPECT_EQ(CellName(c.row, c.col), c.name);
-        EXPECT_EQ(table->cellAt(c.row, c.col)->role(), QAccessible::Cell);
+        // A day is an item to pick, not a table cell: Orca reads a whole
+        // row of a table whenever the focus enters another row.
+        EXPECT_EQ(table->cellAt(c.row, c.col)->role(), QAccessible::ListItem);
         // Only a numbered cell can be chosen.
         EXPECT_EQ(table->cellAt(c.row, c.col)->state().selectable, *c.name != '\0');
     }
@@ -291,14 +301,16 @@ struct NameCase {
     const char* name;
 };
 
-// The names that say what each control is. Labels are named by their
-// caption and the bevel is a decoration, so they have none of their own.
+// The names that say what each control is, as assistive technology reads
+// them. The calendar (no name here) is named by its title label, which
+// the definition binds to it; labels are named by their caption and the
+// bevel is a decoration, so they have none of their own.
 constexpr NameCase kNames[] = {
-    {"day", "Calendar"},
+    {"day", nullptr},
     {"year", "Year"},
     {"month", "Month"},
     {"cycle_length", "Cycle length in days"},
-    {"CmbRef", "Reference date is"},
+    {"CmbRef", "Specify"},
     {"Due_date", "Due date"},
     {"Memo1", "Notes"},
     {"GroupBox1", "Cycle length"},
@@ -311,16 +323,11 @@ TEST_F(WindowAccessibleNames, EveryControlSaysWhatItIs) {
         SCOPED_TRACE(c.control);
         TControl* control = FrmSetup->FindComponent(c.control);
         ASSERT_NE(control, nullptr);
-        QWidget* widget = control->widget();
-        EXPECT_EQ(widget->accessibleName(), c.name);
-        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control->widget());
         ASSERT_NE(iface, nullptr);
-        // On Unix Qt names a drop-down list by its current entry and
-        // leaves the label to relations, so only the property is checked
-        // for the two lists.
-        if (!widget->inherits("QComboBox")) {
-            EXPECT_EQ(iface->text(QAccessible::Name), c.name);
-        }
+        const QString title = FrmSetup->LblTitle->text().trimmed();
+        EXPECT_EQ(iface->text(QAccessible::Name), c.name ? QString::fromLatin1(c.name) : title);
+        EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty());
     }
 }
 
@@ -340,8 +347,317 @@ TEST_F(WindowAccessibleNames, EveryKeyboardStopHasAName) {
         QWidget* widget = control->widget();
         if (!(widget->focusPolicy() & Qt::TabFocus)) continue;
         SCOPED_TRACE(control->Name());
-        EXPECT_FALSE(widget->accessibleName().isEmpty());
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).isEmpty());
     }
+}
+
+TEST_F(WindowAccessibleNames, TheWindowIsAFrameNamedByItsCaption) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(FrmSetup);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Window);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Gestavo");
+}
+
+bool relates(QAccessibleInterface* from, QAccessible::Relation relation, QAccessibleInterface* to) {
+    for (const auto& [other, kind] : from->relations(relation))
+        if (other == to) return true;
+    return false;
+}
+
+TEST_F(WindowAccessibleNames, LabelsAndTheControlsTheyLabelKnowEachOther) {
+    const struct {
+        const char* label;
+        const char* control;
+    } cases[] = {{"LblTitle", "day"}, {"Label2", "cycle_length"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QAccessibleInterface* label = QAccessible::queryAccessibleInterface(FrmSetup->FindComponent(c.label)->widget());
+        QAccessibleInterface* control =
+            QAccessible::queryAccessibleInterface(FrmSetup->FindComponent(c.control)->widget());
+        EXPECT_TRUE(relates(label, QAccessible::Labelled, control));
+        EXPECT_TRUE(relates(control, QAccessible::Label, label));
+    }
+}
+
+TEST_F(WindowAccessibleNames, TheCalendarsNameFollowsTheReferenceKind) {
+    QAccessibleInterface* calendar = QAccessible::queryAccessibleInterface(FrmSetup->day);
+    accessibility_events().clear();
+    FrmSetup->CmbRef->SetItemIndex(1);
+    FrmSetup->CmbRefChange(FrmSetup->CmbRef);
+    EXPECT_EQ(calendar->text(QAccessible::Name), "Conception Date");
+    EXPECT_GE(count_events(FrmSetup->day, QAccessible::NameChanged, -1), 1);
+    FrmSetup->CmbRef->SetItemIndex(0);
+    FrmSetup->CmbRefChange(FrmSetup->CmbRef);
+    EXPECT_EQ(calendar->text(QAccessible::Name), "First Day Last Menstrual Period");
+}
+
+TEST_F(WindowAccessibleNames, DropDownListsAreNamedComboBoxesWithTheirEntryAsValue) {
+    QAccessibleInterface* month = QAccessible::queryAccessibleInterface(FrmSetup->month);
+    EXPECT_EQ(month->role(), QAccessible::ComboBox);
+    FrmSetup->month->SetItemIndex(4);
+    EXPECT_EQ(month->text(QAccessible::Name), "Month");
+    EXPECT_EQ(month->text(QAccessible::Value), "May");
+    EXPECT_TRUE(month->state().editable);
+    // The open list's view and the edit field, as Qt has them; the view
+    // selects the shown entry also while the list is closed.
+    ASSERT_EQ(month->childCount(), 2);
+    QAccessibleInterface* list = month->child(0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(month->indexOfChild(list), 0);
+    EXPECT_EQ(month->indexOfChild(month->child(1)), 1);
+    EXPECT_EQ(FrmSetup->month->view()->selectionModel()->selectedIndexes().value(0).row(), 4);
+    EXPECT_EQ(month->textInterface(), nullptr);  // the edit field has the text
+    QAccessibleInterface* kind = QAccessible::queryAccessibleInterface(FrmSetup->CmbRef);
+    EXPECT_EQ(kind->childCount(), 1);  // no edit field
+    EXPECT_FALSE(kind->state().editable);
+}
+
+TEST_F(WindowAccessibleNames, AListWithoutEditFieldHasItsEntryAsText) {
+    TComboBox* list = FrmSetup->CmbRef;
+    QAccessibleInterface* kind = QAccessible::queryAccessibleInterface(list);
+    QAccessibleTextInterface* text = kind->textInterface();
+    ASSERT_NE(text, nullptr);
+    list->SetItemIndex(0);
+    EXPECT_EQ(text->text(0, -1), "LMP");
+    EXPECT_EQ(text->characterCount(), 3);
+    accessibility_events().clear();
+    list->SetItemIndex(1);
+    EXPECT_EQ(text->text(0, -1), "Conception");
+    EXPECT_EQ(count_events(list, QAccessible::TextUpdated, -1), 1);
+    list->SetItemIndex(1);  // the same entry: no change
+    EXPECT_EQ(count_events(list, QAccessible::TextUpdated, -1), 1);
+    // Without the focus nothing is selected; with it the entry is.
+    EXPECT_EQ(text->selectionCount(), 0);
+    FrmSetup->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FrmSetup));
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(text->selectionCount(), 1);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 10));
+    list->SetItemIndex(0);
+}
+
+// A spin field: a spin button with its number as a value.
+
+class SpinFieldAccessibleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field = new TSpinEdit(&host);
+        field->setGeometry(10, 10, 60, 26);
+        host.show();
+    }
+    QAccessibleInterface* iface() const { return QAccessible::queryAccessibleInterface(field); }
+    void Limits(std::int64_t min, std::int64_t max) {
+        field->SetProperty("MinValue", test::number(min));
+        field->SetProperty("MaxValue", test::number(max));
+    }
+    // The value-change events of the field and the values they carried.
+    std::vector<int> ValueEvents() const {
+        std::vector<int> n;
+        for (const RecordedEvent& e : accessibility_events())
+            if (e.object == field && e.type == QAccessible::ValueChanged) n.push_back(e.child);
+        return n;
+    }
+
+    test::Host host;
+    TSpinEdit* field = nullptr;
+};
+
+TEST_F(SpinFieldAccessibleTest, IsASpinButtonWithItsNumberAndRange) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        std::int64_t min, max, value;
+        std::int32_t low, high;
+    } cases[] = {
+        {0, 0, 1996, kMin, kMax},  // equal limits: unbounded
+        {7, 7, -3, kMin, kMax},
+        {1, 100, 28, 1, 100},
+        {100, 1, 28, 1, 100},  // the limits either way round
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.min << ".." << c.max);
+        Limits(c.min, c.max);
+        field->SetValue(static_cast<std::int32_t>(c.value));
+        QAccessibleInterface* spin = iface();
+        EXPECT_EQ(spin->role(), QAccessible::SpinBox);
+        QAccessibleValueInterface* value = spin->valueInterface();
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->currentValue().toInt(), c.value);
+        EXPECT_EQ(value->minimumValue().toInt(), c.low);
+        EXPECT_EQ(value->maximumValue().toInt(), c.high);
+        EXPECT_EQ(value->minimumStepSize().toInt(), 1);
+        ASSERT_NE(spin->textInterface(), nullptr);
+        EXPECT_EQ(spin->textInterface()->text(0, -1), QString::number(c.value));
+        EXPECT_EQ(spin->text(QAccessible::Value), QString::number(c.value));
+    }
+}
+
+TEST_F(SpinFieldAccessibleTest, EveryStepThatChangesTheNumberReportsOneValueChange) {
+    Limits(1, 3);
+    field->SetValue(2);
+    accessibility_events().clear();
+    field->StepUp();    // 3
+    field->StepUp();    // stays 3: nothing
+    field->StepDown();  // 2
+    EXPECT_EQ(ValueEvents().size(), 2u);
+    EXPECT_EQ(field->Value(), 2);
+}
+
+TEST_F(SpinFieldAccessibleTest, AStepKeepsAWholeSelectionWhole) {
+    field->SetValue(41);
+    field->selectAll();
+    field->StepUp();
+    EXPECT_EQ(field->selectedText(), "42");
+    field->setCursorPosition(1);
+    field->StepUp();
+    EXPECT_FALSE(field->hasSelectedText());
+}
+
+TEST_F(SpinFieldAccessibleTest, AssistiveTechnologyCanSetTheValue) {
+    int changes = 0;
+    field->OnChange = [&](TObject*) { ++changes; };
+    iface()->valueInterface()->setCurrentValue(1234);
+    EXPECT_EQ(field->Value(), 1234);
+    EXPECT_EQ(changes, 1);
+}
+
+// An edit's text for assistive technology, and its announcements.
+
+class EditAccessibleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        edit = new TEdit(&host);
+        edit->setGeometry(10, 10, 150, 20);
+        edit->setAccessibleName(QStringLiteral("Due date"));
+        edit->SetProperty("ReadOnly", test::ident("true"));
+        edit->SetText("Sun 25, May 1997");
+    }
+    QAccessibleInterface* iface() const { return QAccessible::queryAccessibleInterface(edit); }
+    // What the edit's notification said each time it was shown.
+    std::vector<QString> Announcements() const {
+        std::vector<QString> said;
+        for (const RecordedEvent& e : accessibility_events())
+            if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) said.push_back(e.name);
+        return said;
+    }
+
+    test::Host host;
+    TEdit* edit = nullptr;
+};
+
+TEST_F(EditAccessibleTest, EveryOffsetsAttributeRunIsTheWholeText) {
+    QAccessibleTextInterface* text = iface()->textInterface();
+    ASSERT_NE(text, nullptr);
+    const int length = text->characterCount();
+    ASSERT_EQ(length, 16);
+    for (int offset : {0, 1, length - 1, length}) {
+        SCOPED_TRACE(offset);
+        int start = -1, end = -1;
+        EXPECT_EQ(text->attributes(offset, &start, &end), QString());
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(end, length);
+    }
+    EXPECT_EQ(text->text(0, length), "Sun 25, May 1997");
+    EXPECT_EQ(text->text(12, -1), "1997");
+    EXPECT_EQ(text->text(12, 99), "1997");
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAtOffset(3, QAccessible::LineBoundary, &start, &end), "Sun 25, May 1997");
+    EXPECT_EQ(text->textAtOffset(3, QAccessible::WordBoundary, &start, &end), " ");
+    EXPECT_TRUE(iface()->state().readOnly);
+    EXPECT_FALSE(iface()->state().editable);
+}
+
+TEST_F(EditAccessibleTest, TheSelectionIsReadAndSetThroughTheInterface) {
+    QAccessibleTextInterface* text = iface()->textInterface();
+    EXPECT_EQ(text->selectionCount(), 0);
+    text->setSelection(0, 4, 6);
+    EXPECT_EQ(edit->selectedText(), "25");
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(4, 6));
+    text->removeSelection(0);
+    EXPECT_EQ(text->selectionCount(), 0);
+}
+
+TEST_F(EditAccessibleTest, ChangesOfOneActionAreAnnouncedOnceWhenTheLoopIsIdle) {
+    edit->SetAnnounceChanges(true);
+    host.show();
+    accessibility_events().clear();
+    edit->SetText("Mon 26, May 1997");
+    edit->SetText("Tue 27, May 1997");
+    EXPECT_TRUE(Announcements().empty());  // not while the action runs
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Announcements(), std::vector<QString>{"Due date Tue 27, May 1997"});
+    // The announcement goes to a hidden child of the edit, which it shows.
+    ASSERT_EQ(iface()->childCount(), 1);
+    QAccessibleInterface* note = iface()->child(0);
+    EXPECT_EQ(note->role(), QAccessible::Notification);
+    EXPECT_EQ(note->parent(), iface());
+    EXPECT_EQ(iface()->indexOfChild(note), 0);
+    EXPECT_FALSE(note->state().invisible);
+    // A text that comes back to what was last said says nothing.
+    accessibility_events().clear();
+    edit->SetText("Wed 28, May 1997");
+    edit->SetText("Tue 27, May 1997");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Announcements().empty());
+    edit->SetText("Thu 29, May 1997");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Announcements(), std::vector<QString>{"Due date Thu 29, May 1997"});
+}
+
+TEST_F(EditAccessibleTest, NothingIsAnnouncedBeforeTheWindowShowsOrWithoutTheSetting) {
+    edit->SetAnnounceChanges(true);
+    accessibility_events().clear();
+    edit->SetText("Mon 26, May 1997");  // the host is not shown yet
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Announcements().empty());
+    edit->SetAnnounceChanges(false);
+    edit->SetText("Tue 27, May 1997");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Announcements().empty());
+}
+
+TEST_F(WindowAccessibleNames, AYearStepAnnouncesTheNewDueDateOnce) {
+    // A year step recomputes twice, once through the calendar's change.
+    FrmSetup->Show();
+    QCoreApplication::processEvents();
+    accessibility_events().clear();
+    FrmSetup->year->StepUp();
+    QCoreApplication::processEvents();
+    const QString text = QString::fromStdString(FrmSetup->Due_date->Text());
+    std::vector<QString> said;
+    for (const RecordedEvent& e : accessibility_events())
+        if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) said.push_back(e.name);
+    EXPECT_EQ(said, std::vector<QString>{"Due date " + text});
+    FrmSetup->year->StepDown();
+    QCoreApplication::processEvents();
+}
+
+// A label's FocusControl must name a control of its window.
+
+class LabelForm : public TForm {
+public:
+    const char* ClassName() const override { return "LabelForm"; }
+};
+
+TEST(LabelFocusControl, NamesAControlOfTheWindowOrTheReadFails) {
+    const char* good =
+        "form F: LabelForm {\n"
+        "  title: TLabel {\n Caption = \" When \"\n FocusControl = when\n }\n"
+        "  when: TCalendar {\n Left = 8\n Top = 20\n Width = 200\n Height = 100\n }\n"
+        "}\n";
+    LabelForm form;
+    form.LoadFromText(good);
+    QAccessibleInterface* when = QAccessible::queryAccessibleInterface(form.FindComponent("when")->widget());
+    EXPECT_EQ(when->text(QAccessible::Name), "When");
+    LabelForm wrong;
+    EXPECT_THROW(wrong.LoadFromText("form F: LabelForm {\n  title: TLabel {\n FocusControl = nowhere\n }\n}\n"),
+                 EReadError);
 }
 
 }  // namespace
