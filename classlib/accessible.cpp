@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "classlib/announce.h"
 #include "classlib/combobox.h"
 #include "classlib/deliver.h"
 #include "classlib/forms.h"
@@ -569,11 +570,17 @@ QString component_name(const QWidget* widget) {
     return QString();
 }
 
-void announce(QWidget* source, const QString& text) {
+namespace {
+
+// A source whose interface has no notification child (anything but an
+// edit), or a Qt without active accessibility, says nothing.
+void announce_by_notification(QWidget* source, const QString& text) {
     if (!source || !QAccessible::isActive()) return;
     if (auto* line = dynamic_cast<LineAccessible*>(QAccessible::queryAccessibleInterface(source)))
         line->Announce(text);
 }
+
+}  // namespace
 
 QString calendar_date_words(const TCalendar& calendar) {
     return QStringLiteral("%1 %2 %3 %4")
@@ -688,6 +695,7 @@ void install_accessibility() {
     if (installed) return;
     installed = true;
     QAccessible::installFactory(component_factory);
+    set_announcer(announce_by_notification);
 }
 
 }  // namespace gestavo

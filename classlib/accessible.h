@@ -98,16 +98,13 @@ private:
 // trimmed; empty when it has neither.
 QString component_name(const QWidget* widget);
 
-// Says `text` politely, without moving the focus: the notification child
-// of `source`'s interface takes the text as its name and is shown anew. A
-// source whose interface has no notification child (anything but an
-// edit), or a Qt without active accessibility, says nothing.
-void announce(QWidget* source, const QString& text);
-
 // Puts the components' factory in place, so that Qt builds their
 // interfaces, for example CalendarAccessible for every TCalendar. Call
 // after the QApplication exists and before any component's interface is
-// asked for; later calls do nothing. Every TForm calls it as it is made.
+// asked for; later calls do nothing. The application object calls it as
+// soon as Qt has started. It also puts in place how announce() speaks:
+// the notification child of the source's interface takes the text as its
+// name and is shown anew.
 void install_accessibility();
 
 }  // namespace gestavo

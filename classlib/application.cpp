@@ -21,6 +21,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include "classlib/accessible.h"
 #include "classlib/control.h"
 #include "classlib/forms.h"
 #include "classlib/pictures.h"
@@ -253,6 +254,10 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
     if (!QGuiApplication::primaryScreen()) cannot_start("no display could be opened");
     release_held_messages();
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Installed once Qt runs (a factory installed before is not asked) and
+    // before any component exists, so that Qt never builds and keeps a
+    // plain interface for one of ours.
+    install_accessibility();
     // On Wayland the app id names the desktop entry; X11's WM_CLASS stays
     // the program's name.
     if (!setup.app_id.isEmpty()) QGuiApplication::setDesktopFileName(setup.app_id);

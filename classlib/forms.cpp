@@ -18,7 +18,6 @@
 #include <QScreen>
 #include <QShortcut>
 
-#include "classlib/accessible.h"
 #include "classlib/calendar.h"
 #include "classlib/combobox.h"
 #include "classlib/deliver.h"
@@ -140,9 +139,6 @@ TControl* create_control(const std::string& class_name, QWidget* parent) {
 }
 
 TForm::TForm() : QWidget(nullptr), TControl(this) {
-    // Every component lives on a form, so the first form puts their
-    // accessible interfaces in place before any component exists.
-    install_accessibility();
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Alt+F4 closes the window also where no window manager does it.
     auto* close_key = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);

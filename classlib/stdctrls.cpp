@@ -10,7 +10,7 @@
 #include <QTextLayout>
 #include <QTimerEvent>
 
-#include "classlib/accessible.h"
+#include "classlib/announce.h"
 #include "classlib/deliver.h"
 #include "classlib/errors.h"
 #include "classlib/screen.h"
