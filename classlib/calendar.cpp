@@ -389,14 +389,14 @@ void TCalendar::keyPressEvent(QKeyEvent* event) {
     });
 }
 
-void TCalendar::focusInEvent(QFocusEvent* event) {
-    QFrame::focusInEvent(event);
-    InvalidateCell(selected_);  // only the selected cell shows the focus
+// QWidget's own focus handlers repaint the whole widget; only the selected
+// cell shows the focus, so only it is repainted.
+void TCalendar::focusInEvent(QFocusEvent*) {
+    InvalidateCell(selected_);
     AnnounceSelection();
 }
 
-void TCalendar::focusOutEvent(QFocusEvent* event) {
-    QFrame::focusOutEvent(event);
+void TCalendar::focusOutEvent(QFocusEvent*) {
     InvalidateCell(selected_);
 }
 
