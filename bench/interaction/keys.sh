@@ -39,11 +39,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -n 1 "$work/display")
+. bench/private_xvfb.sh
+start_private_xvfb "$work/xvfb.log" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp
+pids+=("$XVFB_PID")
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run
 export LC_ALL=${LC_ALL:-C.UTF-8}

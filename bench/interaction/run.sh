@@ -31,15 +31,11 @@ bench=$(find "$build" -type f -name interaction_bench -perm -u+x | head -n 1)
 [ -n "$bench" ] || { echo "run.sh: interaction_bench was not built" >&2; exit 2; }
 
 work=$(mktemp -d)
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-xvfb_display=:$(head -n 1 "$work/display")
+XVFB_PID=
+trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+. bench/private_xvfb.sh
+start_private_xvfb "$work/xvfb.log" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp
+xvfb_display=$DISPLAY
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run
 export LC_ALL=${LC_ALL:-C.UTF-8}

@@ -14,6 +14,7 @@
 # A focused editable field blinks its text cursor; every screenshot is
 # taken soon after the step's last key, while the cursor shows, in both.
 set -euo pipefail
+. "$(dirname "$0")/../private_xvfb.sh"
 [ $# -ge 2 ] || { sed -n '2,14p' "$0" >&2; exit 2; }
 before=$1 after=$2
 shots=${3:-}
@@ -57,12 +58,10 @@ steps=(
 run_series() {  # binary, folder
   local binary=$1 out=$2 display wid i name commands
   mkdir -p "$out"
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  local xvfb=$!
+  start_private_xvfb "$work/xvfb.log" -screen 0 1024x768x24 -dpi 96 -nolisten tcp
+  local xvfb=$XVFB_PID
   pids+=("$xvfb")
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  display=:$(head -n 1 "$work/display")
+  display=$DISPLAY
   DISPLAY=$display LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=xcb \
     dbus-run-session -- "$binary" 2>/dev/null &
   local program=$!

@@ -44,15 +44,10 @@ watch=$(find_binary startup_watch)
 # A private X server on a free display, gone when the script ends. At 96
 # dots per inch the program's window has the yardsticks' size.
 work=$(mktemp -d)
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-export DISPLAY=:$(head -n 1 "$work/display")
+XVFB_PID=
+trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+. bench/private_xvfb.sh
+start_private_xvfb "$work/xvfb.log" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run
@@ -60,7 +55,7 @@ export LC_ALL=${LC_ALL:-C.UTF-8}
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "run.sh: no session bus" >&2; exit 2; }
 
 # One start of each first, so that all find the font and file caches warm.
-"$watch" Gestavo "$gestavo" >/dev/null
+"$watch" Gestavo "$gestavo" >/dev/null || { echo "run.sh: display $DISPLAY, server $(kill -0 $XVFB_PID 2>/dev/null && echo running || echo gone)" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 "$watch" Bare "$bare" >/dev/null
 "$watch" BareText "$bare_text" >/dev/null
 for ((i = 0; i < runs; i++)); do
