@@ -119,13 +119,18 @@ void TCalendar::InvalidateChangedCells(GridCell selected_before) {
     if (start_of_week_ != shown_start_) {
         update();  // the day names too
     } else if (offset != shown_offset_ || days != shown_days_) {
+        // One rectangle round the changed cells: painting through a clip of
+        // dozens of separate cells costs more than painting the lines
+        // between them again.
+        QRect changed;
         for (int row = kFirstWeekRow; row < kGridRows; ++row) {
             for (int col = 0; col < kGridColumns; ++col) {
                 const GridCell cell{row, col};
                 if (day_in_layout(offset, days, cell) != day_in_layout(shown_offset_, shown_days_, cell))
-                    InvalidateCell(cell);
+                    changed |= CellRect(cell);
             }
         }
+        update(changed);
     }
     if (selected_ != selected_before) {
         InvalidateCell(selected_before);

@@ -419,13 +419,15 @@ TEST_F(CalendarTest, AChangeRepaintsOnlyTheCellsItChanges) {
         {"the same day again", [&] { calendar->SetDay(2); }, [] { return QRegion(); }},
         // January 1997 began on a Wednesday, February 1997 on a Saturday:
         // the week cells 3 to 33 (row by row from 0) read otherwise, the
-        // three before and the eight after are blank in both.
+        // three before and the eight after are blank in both. Many cells
+        // are repainted as the one rectangle round them, the lines between
+        // them included.
         {"a new month",
          [&] { calendar->SetMonth(2); },
          [&] {
-             QRegion changed;
-             for (int n = 3; n <= 33; ++n) changed += calendar->CellRect(cell_of_index(kGridColumns + n));
-             return changed;
+             QRect changed;
+             for (int n = 3; n <= 33; ++n) changed |= calendar->CellRect(cell_of_index(kGridColumns + n));
+             return QRegion(changed);
          }},
     };
     for (const Step& step : steps) {
