@@ -16,6 +16,11 @@
 set -euo pipefail
 . "$(dirname "$0")/../private_xvfb.sh"
 [ $# -ge 2 ] || { sed -n '2,14p' "$0" >&2; exit 2; }
+# One private session bus for both runs, gone with the script.
+if [ -z "${SAME_PIXELS_BUS:-}" ]; then
+  export SAME_PIXELS_BUS=1
+  exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+fi
 before=$1 after=$2
 shots=${3:-}
 work=$(mktemp -d)
@@ -62,8 +67,7 @@ run_series() {  # binary, folder
   local xvfb=$XVFB_PID
   pids+=("$xvfb")
   display=$DISPLAY
-  DISPLAY=$display LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=xcb \
-    dbus-run-session -- "$binary" 2>/dev/null &
+  DISPLAY=$display LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=xcb "$binary" >/dev/null 2>&1 &
   local program=$!
   pids+=("$program")
   wid=
