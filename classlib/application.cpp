@@ -291,8 +291,13 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
     handle_->setWindowTitle(title_);
     // The icon comes as pictures for each size, so that no size is blown
     // up blurred and no SVG renderer has to load at start; compiled in as
-    // pixels, so that none is decoded either.
-    for (const Picture& picture : setup.icon) icon_.addPixmap(QPixmap::fromImage(picture.image()));
+    // pixels, so that none is decoded either. The window carries the sizes
+    // a window manager draws, up to 64 pixels; the larger ones come from
+    // the installed icon theme, and a third of a megabyte of pixels is not
+    // sent to the display before the window shows.
+    constexpr int kMaxWindowIconSize = 64;
+    for (const Picture& picture : setup.icon)
+        if (picture.width <= kMaxWindowIconSize) icon_.addPixmap(QPixmap::fromImage(picture.image()));
     if (!setup.icon.empty()) QApplication::setWindowIcon(icon_);
 }
 

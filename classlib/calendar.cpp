@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
@@ -15,6 +16,9 @@ namespace gestavo {
 TCalendar::TCalendar(QWidget* parent) : QFrame(parent), TControl(this), date_(today()) {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setFocusPolicy(Qt::NoFocus);
+    // The frame and the cells cover every pixel: nothing beneath is
+    // painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     parts_ = split_date(date_);
     Relayout();
 }
@@ -64,10 +68,20 @@ int TCalendar::MonthOffset() const {
 
 int TCalendar::WeekdayOfColumn(int col) const { return (start_of_week_ + col) % kDaysInWeek + 1; }
 
-int TCalendar::DayAt(GridCell cell) const {
+namespace {
+
+// The day a cell shows in a month laid out from offset (MonthOffset) with
+// `days` days, or 0.
+int day_in_layout(int offset, int days, GridCell cell) {
     if (!is_week_cell(cell)) return 0;
-    const int n = MonthOffset() + cell.col + kGridColumns * (cell.row - kFirstWeekRow);
-    return n >= 1 && n <= days_in_month(parts_.year, parts_.month) ? n : 0;
+    const int n = offset + cell.col + kGridColumns * (cell.row - kFirstWeekRow);
+    return n >= 1 && n <= days ? n : 0;
+}
+
+}  // namespace
+
+int TCalendar::DayAt(GridCell cell) const {
+    return day_in_layout(MonthOffset(), days_in_month(parts_.year, parts_.month), cell);
 }
 
 GridCell TCalendar::CellOfDay(int day) const {
@@ -87,7 +101,7 @@ QString TCalendar::CellText(GridCell cell) const {
 void TCalendar::Relayout() {
     const GridCell before = selected_;
     selected_ = CellOfDay(parts_.day);
-    update();
+    InvalidateChangedCells(before);
     if (QAccessible::isActive()) {
         // Every cell may read differently now, and so does the held date.
         QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
@@ -96,6 +110,36 @@ void TCalendar::Relayout() {
         QAccessible::updateAccessibility(&described);
         if (selected_ != before) AnnounceSelection();
     }
+}
+
+void TCalendar::InvalidateCell(GridCell cell) { update(CellRect(cell)); }
+
+void TCalendar::InvalidateChangedCells(GridCell selected_before) {
+    const int offset = MonthOffset();
+    const int days = days_in_month(parts_.year, parts_.month);
+    if (start_of_week_ != shown_start_) {
+        update();  // the day names too
+    } else if (offset != shown_offset_ || days != shown_days_) {
+        // One rectangle round the changed cells: painting through a clip of
+        // dozens of separate cells costs more than painting the lines
+        // between them again.
+        QRect changed;
+        for (int row = kFirstWeekRow; row < kGridRows; ++row) {
+            for (int col = 0; col < kGridColumns; ++col) {
+                const GridCell cell{row, col};
+                if (day_in_layout(offset, days, cell) != day_in_layout(shown_offset_, shown_days_, cell))
+                    changed |= CellRect(cell);
+            }
+        }
+        update(changed);
+    }
+    if (selected_ != selected_before) {
+        InvalidateCell(selected_before);
+        InvalidateCell(selected_);
+    }
+    shown_offset_ = offset;
+    shown_days_ = days;
+    shown_start_ = start_of_week_;
 }
 
 void TCalendar::AnnounceSelection() {
@@ -146,8 +190,9 @@ std::optional<GridCell> TCalendar::CellAt(QPoint point) const {
 bool TCalendar::Select(GridCell cell) {
     if (DayAt(cell) == 0) return false;  // blank cells cannot be selected
     if (cell != selected_) {
+        InvalidateCell(selected_);
+        InvalidateCell(cell);
         selected_ = cell;
-        update();
         AnnounceSelection();
     }
     return true;
@@ -157,10 +202,60 @@ void TCalendar::Commit() {
     SetDay(static_cast<std::int16_t>(DayAt(selected_)));
 }
 
+void TCalendar::PrepareTexts(const QFont& font) {
+    // The font as resolved for this widget's screen: a move to a screen of
+    // another resolution lays the texts out anew.
+    const QString key = font.key() + u'@' + QString::number(logicalDpiY());
+    if (key == texts_key_) return;
+    const auto laid_out = [&](const QString& text) {
+        auto layout = std::make_unique<QTextLayout>(text, font);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        layout->createLine();
+        layout->endLayout();
+        return layout;
+    };
+    for (int day = 1; day < static_cast<int>(day_texts_.size()); ++day) day_texts_[day] = laid_out(QString::number(day));
+    for (int weekday = 1; weekday <= kDaysInWeek; ++weekday) {
+        const std::string_view name = short_day_names[static_cast<std::size_t>(weekday)];
+        name_texts_[weekday] = laid_out(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    }
+    texts_key_ = key;
+}
+
+const QTextLayout* TCalendar::CellLayout(GridCell cell) const {
+    if (cell.row == kHeaderRow) return name_texts_[static_cast<std::size_t>(WeekdayOfColumn(cell.col))].get();
+    const int day = DayAt(cell);
+    return day ? day_texts_[static_cast<std::size_t>(day)].get() : nullptr;
+}
+
+namespace {
+
+// A laid-out line of text centred in rect, placed and clipped as
+// QPainter::drawText(rect, Qt::AlignCenter, text) places and clips it, so
+// that the pixels are the same.
+void draw_centred(QPainter& painter, const QRect& rect, const QTextLayout& layout) {
+    const QTextLine line = layout.lineAt(0);
+    const qreal width = line.naturalTextWidth();
+    const qreal height = line.ascent() + line.descent();
+    const QRectF bounds(rect.x() + (rect.width() - width) / 2, rect.y() + (rect.height() - height) / 2, width, height);
+    const bool clip = !QRectF(rect).contains(bounds);
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    line.draw(&painter, QPointF(rect.x() + (rect.width() - line.horizontalAdvance()) / 2, bounds.y()));
+    if (clip) painter.restore();
+}
+
+}  // namespace
+
 void TCalendar::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
-    deliver([this] {
+    // A change of cells leaves the frame as it is.
+    if (!contentsRect().contains(event->rect())) QFrame::paintEvent(event);
+    deliver([this, event] {
         QPainter painter(this);
+        PrepareTexts(painter.font());
         const QPalette& pal = palette();
         const QRect client = contentsRect();
         painter.fillRect(client, pal.color(QPalette::Base));
@@ -173,6 +268,7 @@ void TCalendar::paintEvent(QPaintEvent* event) {
             for (int col = 0; col < kGridColumns; ++col) {
                 const GridCell cell{row, col};
                 const QRect rect = CellRect(cell);
+                if (!event->region().intersects(rect)) continue;
                 const bool header = row == kHeaderRow;
                 const bool selected = !header && cell == selected_;
                 QColor back = header ? pal.color(QPalette::Button) : pal.color(QPalette::Base);
@@ -185,7 +281,7 @@ void TCalendar::paintEvent(QPaintEvent* event) {
                 }
                 painter.fillRect(rect, back);
                 painter.setPen(fore);
-                painter.drawText(rect, Qt::AlignCenter, CellText(cell));
+                if (const QTextLayout* text = CellLayout(cell)) draw_centred(painter, rect, *text);
                 if (selected && hasFocus()) {
                     QStyleOptionFocusRect option;
                     option.initFrom(this);
@@ -301,15 +397,15 @@ void TCalendar::keyPressEvent(QKeyEvent* event) {
     });
 }
 
-void TCalendar::focusInEvent(QFocusEvent* event) {
-    QFrame::focusInEvent(event);
-    update();
+// QWidget's own focus handlers repaint the whole widget; only the selected
+// cell shows the focus, so only it is repainted.
+void TCalendar::focusInEvent(QFocusEvent*) {
+    InvalidateCell(selected_);
     AnnounceSelection();
 }
 
-void TCalendar::focusOutEvent(QFocusEvent* event) {
-    QFrame::focusOutEvent(event);
-    update();
+void TCalendar::focusOutEvent(QFocusEvent*) {
+    InvalidateCell(selected_);
 }
 
 void TCalendar::SetProperty(const std::string& name, const DefValue& value) {

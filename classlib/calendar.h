@@ -8,11 +8,14 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <QBasicTimer>
 #include <QFrame>
+#include <QTextLayout>
 
 #include "classlib/control.h"
 #include "engine/civil_date.h"
@@ -124,6 +127,14 @@ private:
     void ScrollToward(QPoint point);
     void CancelModeKeepSelection();
     void AnnounceSelection();
+    // Repaints one cell, or the cells whose number or selection differ
+    // from what the grid last showed.
+    void InvalidateCell(GridCell cell);
+    void InvalidateChangedCells(GridCell selected_before);
+    // The cells' texts laid out for the font painted with, and one of them
+    // (nothing for a blank cell).
+    void PrepareTexts(const QFont& font);
+    const QTextLayout* CellLayout(GridCell cell) const;
 
     TDateTime date_;
     SplitDate parts_;
@@ -132,6 +143,16 @@ private:
     bool tracking_ = false;
     QPoint pointer_;
     QBasicTimer scroll_timer_;
+    // The month as the grid last showed it: the first week cell's number,
+    // the days in the month, the first column's day of the week.
+    int shown_offset_ = 0;
+    int shown_days_ = 0;
+    int shown_start_ = -1;
+    // The texts "1" to "31" and the seven day names, each shaped once:
+    // every paint draws them anew, and laying them out is most of its cost.
+    std::array<std::unique_ptr<QTextLayout>, 32> day_texts_;
+    std::array<std::unique_ptr<QTextLayout>, kDaysInWeek + 1> name_texts_;
+    QString texts_key_;
 };
 
 }  // namespace gestavo

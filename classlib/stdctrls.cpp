@@ -1,11 +1,21 @@
 #include "classlib/stdctrls.h"
 
+#include <cstring>
+#include <vector>
+
 #include <QAccessible>
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QResizeEvent>
 #include <QFontMetrics>
+#include <QImageReader>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimerEvent>
@@ -19,6 +29,7 @@ namespace gestavo {
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this) {
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TEdit::SetText(const std::string& text) { SetText(QString::fromStdString(text)); }
@@ -64,6 +75,68 @@ void TEdit::focusInEvent(QFocusEvent* event) {
     // QLineEdit selects all on keyboard focus; without AutoSelect the text
     // stays unselected, the cursor where it was.
     if (!auto_select_) deselect();
+}
+
+const QPixmap& TEdit::Backdrop() {
+    if (!backdrop_.isNull() || size().isEmpty()) return backdrop_;
+    // The ancestors from the nearest one that fills its background down to
+    // the parent, each painting itself where the edit lies, as the window
+    // paints them beneath a see-through edit.
+    std::vector<QWidget*> beneath;
+    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        beneath.push_back(widget);
+        widget->installEventFilter(this);  // once: installing again moves it
+        if (widget->isWindow() || widget->autoFillBackground()) break;
+    }
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    painting_backdrop_ = true;
+    {
+        QPainter painter(&picture);
+        for (auto it = beneath.rbegin(); it != beneath.rend(); ++it) {
+            QWidget* widget = *it;
+            const QRegion here(QRect(mapTo(widget, QPoint(0, 0)), size()));
+            const bool bottom = it == beneath.rbegin();
+            widget->render(&painter, QPoint(0, 0), here,
+                           bottom ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+        }
+    }
+    painting_backdrop_ = false;
+    backdrop_ = picture;
+    return backdrop_;
+}
+
+void TEdit::paintEvent(QPaintEvent* event) {
+    deliver([this] {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, Backdrop());
+    });
+    QLineEdit::paintEvent(event);
+}
+
+void TEdit::resizeEvent(QResizeEvent* event) {
+    backdrop_ = QPixmap();
+    QLineEdit::resizeEvent(event);
+}
+
+void TEdit::changeEvent(QEvent* event) {
+    // A new palette or style changes what lies beneath too; the ancestors
+    // repaint then, which also drops the picture, but not always first.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) backdrop_ = QPixmap();
+    QLineEdit::changeEvent(event);
+}
+
+bool TEdit::eventFilter(QObject* watched, QEvent* event) {
+    // Only a paint of an ancestor where the edit lies can change what is
+    // beneath it.
+    if (event->type() == QEvent::Paint && !painting_backdrop_ && !backdrop_.isNull() && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const QRect here(mapTo(widget, QPoint(0, 0)), size());
+        if (static_cast<QPaintEvent*>(event)->region().intersects(here)) backdrop_ = QPixmap();
+    }
+    return QLineEdit::eventFilter(watched, event);
 }
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), TControl(this) {
@@ -239,8 +312,56 @@ void TLabel::AdjustBounds() {
     fitting_ = false;
 }
 
+namespace {
+
+// Fusion draws a group box's frame from a picture in Qt's resources, loaded
+// by name at the first paint. Named without a format, Qt asks every image
+// plugin whether it reads it, and so loads them all (SVG with QtSvg, GIF,
+// ICO, JPEG) before the window's first frame. Read here as the PNG it is,
+// through no plugin, and put in the pixmap cache under the key under which
+// QPixmap::load looks for it first, the picture is found there. Should
+// Qt's key ever differ, the style loads the picture as before.
+constexpr char kFusionGroupBoxPicture[] = ":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png";
+
+// A number as QPixmap::load spells it in its cache keys: each byte in
+// memory order, low hex digit first.
+template <class T>
+void append_key_hex(QString& key, T value) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (const unsigned char byte : bytes) {
+        key += QLatin1Char(kDigits[byte & 0xf]);
+        key += QLatin1Char(kDigits[byte >> 4]);
+    }
+}
+
+}  // namespace
+
+QString TGroupBox::PictureCacheKey(const QString& path) {
+    const QFileInfo info(path);
+    QString key = QStringLiteral("qt_pixmap") + info.absoluteFilePath();
+    append_key_hex(key, static_cast<unsigned>(info.lastModified().toSecsSinceEpoch()));
+    append_key_hex(key, static_cast<quint64>(info.size()));
+    append_key_hex(key, 0u);  // QPlatformPixmap::PixmapType
+    return key;
+}
+
+void TGroupBox::PreloadFramePicture(const QStyle* style) {
+    if (!style || style->name().compare(u"fusion", Qt::CaseInsensitive) != 0) return;
+    const QString path = QString::fromLatin1(kFusionGroupBoxPicture);
+    const QString key = PictureCacheKey(path);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return;
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (!image.isNull()) QPixmapCache::insert(key, QPixmap::fromImage(image));
+}
+
 TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent), TControl(this) {
     setFocusPolicy(Qt::NoFocus);
+    PreloadFramePicture(style());
 }
 
 void TGroupBox::SetVisible(bool visible) {

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 
 #include "classlib/control.h"
@@ -19,6 +20,11 @@ namespace gestavo {
 // after all the handlers the action set off have run, and not at all when
 // the text ends up as it was. What the edit shows before its window is
 // first shown is not announced.
+//
+// It is opaque: a new text repaints the edit alone, not the group box or
+// form beneath it. What shows through its rounded corners is kept as a
+// picture of the ancestors beneath it, painted again only after one of them
+// has painted. Nothing but its ancestors may lie beneath it.
 class TEdit : public QLineEdit, public TControl {
 public:
     explicit TEdit(QWidget* parent);
@@ -38,8 +44,14 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const QPixmap& Backdrop();
+
     bool auto_select_ = true;
     bool announce_changes_ = false;
     // The text last announced, or shown before the window was; the timer
@@ -47,6 +59,8 @@ private:
     // idle again.
     QString announced_;
     QBasicTimer announce_timer_;
+    QPixmap backdrop_;  // null until painted, and after an ancestor painted
+    bool painting_backdrop_ = false;
 };
 
 // A multi-line text; read-only here.
@@ -105,6 +119,12 @@ public:
 
     void SetVisible(bool visible);
     void SetProperty(const std::string& name, const DefValue& value) override;
+
+    // Puts the picture the style draws group boxes' frames from into the
+    // pixmap cache without loading every image plugin, once.
+    static void PreloadFramePicture(const QStyle* style);
+    // The key under which QPixmap::load caches the picture of a file.
+    static QString PictureCacheKey(const QString& path);
 };
 
 // A sunken frame.

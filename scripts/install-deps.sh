@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fontconfig
-  xvfb xauth xdotool x11-utils imagemagick libx11-dev libxcb1-dev
+  xvfb xauth xdotool x11-utils imagemagick libx11-dev libxcb1-dev libxcb-damage0-dev
+  dbus-daemon valgrind
   clang libclang-rt-14-dev
   desktop-file-utils appstream
   qt6-wayland weston file qt6-base-private-dev

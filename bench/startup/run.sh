@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
-# Start-up benchmark: the time from spawn to the main window being mapped,
-# and the resident memory at that moment, for the program and for a bare Qt
-# Widgets window of the same size, started in turn under a private Xvfb.
-# Prints the medians and the ratios program / bare window.
+# Start-up benchmark: for the program and two yardsticks, the time from
+# spawn to the main window being mapped and to the first frame painted into
+# it (X DAMAGE), and the resident memory at that frame. The three are
+# started in turn, interleaved, under a private Xvfb and a private D-Bus
+# session bus, as on a desktop: without a session bus Qt's accessibility
+# bridge would start dbus-launch in every run and pay for it twice.
+#
+#   bare_window        a bare Qt Widgets window of the main window's size
+#   bare_text_window   the same with one label: it pays for fontconfig's
+#                      set-up and one font, as any window with text must
+#
+# Prints the medians and the ratios program / yardstick.
 #
 # Usage: bench/startup/run.sh [RUNS]      (default 20 runs of each)
 # Environment: BUILD_DIR, an optimised build folder (default build/default;
-# configured with the default preset when it does not exist yet).
-# TEXT_BASELINE=1 also starts bare_text_window, the bare window with one
-# line of text laid out before it is shown, and prints the ratios against
-# it too: the font set-up that every window showing text pays before its
-# map is then on both sides. The bare window's lines stay as they are.
+# configured with the default preset when it does not exist yet); PROGRAM,
+# another build of the program to measure with this build's yardsticks.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+if [ -z "${STARTUP_BENCH_BUS:-}" ]; then
+  export STARTUP_BENCH_BUS=1
+  exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+fi
 runs=${1:-20}
 build=${BUILD_DIR:-build/default}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset default -B "$build"
 fi
-text_baseline=${TEXT_BASELINE:-0}
-targets=(gestavo bare_window startup_watch)
-[ "$text_baseline" = 1 ] && targets+=(bare_text_window)
-cmake --build "$build" --target "${targets[@]}" >/dev/null
+cmake --build "$build" --target gestavo bare_window bare_text_window startup_watch >/dev/null
 
 find_binary() {
   local found
@@ -30,49 +36,51 @@ find_binary() {
   [ -n "$found" ] || { echo "run.sh: $1 was not built" >&2; exit 2; }
   echo "$found"
 }
-gestavo=$(find_binary gestavo)
+gestavo=${PROGRAM:-$(find_binary gestavo)}
 bare=$(find_binary bare_window)
+bare_text=$(find_binary bare_text_window)
 watch=$(find_binary startup_watch)
-[ "$text_baseline" = 1 ] && bare_text=$(find_binary bare_text_window)
 
-# A private X server on a free display, gone when the script ends.
+# A private X server on a free display, gone when the script ends. At 96
+# dots per inch the program's window has the yardsticks' size.
 work=$(mktemp -d)
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-export DISPLAY=:$(head -n 1 "$work/display")
+XVFB_PID=
+trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+. bench/private_xvfb.sh
+start_private_xvfb "$work/xvfb.log" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run
 export LC_ALL=${LC_ALL:-C.UTF-8}
+[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "run.sh: no session bus" >&2; exit 2; }
 
-# One start of each first, so that both find the font and file caches warm.
-"$watch" Gestavo "$gestavo" >/dev/null
+# One start of each first, so that all find the font and file caches warm.
+"$watch" Gestavo "$gestavo" >/dev/null || { echo "run.sh: display $DISPLAY, server $(kill -0 $XVFB_PID 2>/dev/null && echo running || echo gone)" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 "$watch" Bare "$bare" >/dev/null
-[ "$text_baseline" = 1 ] && "$watch" BareText "$bare_text" >/dev/null
+"$watch" BareText "$bare_text" >/dev/null
 for ((i = 0; i < runs; i++)); do
   "$watch" Gestavo "$gestavo" >>"$work/gestavo"
   "$watch" Bare "$bare" >>"$work/bare"
-  if [ "$text_baseline" = 1 ]; then "$watch" BareText "$bare_text" >>"$work/bare_text"; fi
+  "$watch" BareText "$bare_text" >>"$work/bare_text"
 done
 
 median() {  # column of a file
   cut -d' ' -f"$2" "$1" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-g_ms=$(median "$work/gestavo" 1); g_kb=$(median "$work/gestavo" 2)
-b_ms=$(median "$work/bare" 1); b_kb=$(median "$work/bare" 2)
-echo "startup: $runs runs each, medians (spawn to map; VmRSS at map)"
-printf 'startup: %-12s %8.1f ms %8d kB\n' gestavo "$g_ms" "$g_kb" bare_window "$b_ms" "$b_kb"
-awk -v gm="$g_ms" -v bm="$b_ms" -v gk="$g_kb" -v bk="$b_kb" \
-  'BEGIN { printf "startup: ratio gestavo / bare window: time %.2f, memory %.2f (goal: at most 1.50 each)\n", gm / bm, gk / bk }'
-if [ "$text_baseline" = 1 ]; then
-  t_ms=$(median "$work/bare_text" 1); t_kb=$(median "$work/bare_text" 2)
-  printf 'startup: %-12s %8.1f ms %8d kB\n' bare_text_window "$t_ms" "$t_kb"
-  awk -v gm="$g_ms" -v tm="$t_ms" -v gk="$g_kb" -v tk="$t_kb" \
-    'BEGIN { printf "startup: ratio gestavo / bare window with text: time %.2f, memory %.2f\n", gm / tm, gk / tk }'
-fi
+echo "startup: $runs interleaved runs each, medians; spawn to map, to the first frame; VmRSS at the first frame"
+declare -A map frame kb
+for name in gestavo bare bare_text; do
+  map[$name]=$(median "$work/$name" 1)
+  frame[$name]=$(median "$work/$name" 2)
+  kb[$name]=$(median "$work/$name" 4)
+done
+printf 'startup: %-17s %7.1f ms map %7.1f ms frame %8d kB\n' \
+  gestavo "${map[gestavo]}" "${frame[gestavo]}" "${kb[gestavo]}" \
+  bare_window "${map[bare]}" "${frame[bare]}" "${kb[bare]}" \
+  bare_text_window "${map[bare_text]}" "${frame[bare_text]}" "${kb[bare_text]}"
+for base in bare bare_text; do
+  awk -v label="${base}_window" -v gm="${map[gestavo]}" -v bm="${map[$base]}" -v gf="${frame[gestavo]}" \
+    -v bf="${frame[$base]}" -v gk="${kb[gestavo]}" -v bk="${kb[$base]}" \
+    'BEGIN { printf "startup: gestavo / %-17s map %.2f, first frame %.2f, memory %.2f\n", label, gm / bm, gf / bf, gk / bk }'
+done
+echo "startup: goal against bare_text_window: map at most 1.20, first frame at most 1.30, memory at most 1.15"

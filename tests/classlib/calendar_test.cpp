@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <optional>
 
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 
 #include "engine/errors.h"
@@ -380,6 +383,93 @@ TEST_F(CalendarTest, TabIsNotTaken) {
     QTest::keyClick(calendar, Qt::Key_Tab);
     EXPECT_TRUE(next.hasFocus());
     EXPECT_EQ(log.count(), 0);
+}
+
+// ---------------------------------------------------------------- painting
+
+// The area of every paint a widget receives.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(CalendarTest, AChangeRepaintsOnlyTheCellsItChanges) {
+    Hold(1997, 1, 15);  // a Wednesday
+    settle();
+    const auto cell = [&](int day) { return QRegion(calendar->CellRect(calendar->CellOfDay(day))); };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::function<QRegion()> expected;
+    };
+    const std::vector<Step> steps = {
+        {"an arrow key", [&] { QTest::keyClick(calendar, Qt::Key_Right); }, [&] { return cell(15) + cell(16); }},
+        {"a new day", [&] { calendar->SetDay(2); }, [&] { return cell(16) + cell(2); }},
+        {"the focus leaving", [&] { calendar->clearFocus(); }, [&] { return cell(2); }},
+        {"the same day again", [&] { calendar->SetDay(2); }, [] { return QRegion(); }},
+        // January 1997 began on a Wednesday, February 1997 on a Saturday:
+        // the week cells 3 to 33 (row by row from 0) read otherwise, the
+        // three before and the eight after are blank in both. Many cells
+        // are repainted as the one rectangle round them, the lines between
+        // them included.
+        {"a new month",
+         [&] { calendar->SetMonth(2); },
+         [&] {
+             QRect changed;
+             for (int n = 3; n <= 33; ++n) changed |= calendar->CellRect(cell_of_index(kGridColumns + n));
+             return QRegion(changed);
+         }},
+    };
+    for (const Step& step : steps) {
+        PaintLog log(calendar);
+        step.act();
+        settle();
+        const QRegion expected = step.expected();
+        // A paint may cover more only where nothing changes; here it
+        // covers exactly the changed cells, and never the frame.
+        EXPECT_EQ(log.painted.isEmpty(), expected.isEmpty()) << step.what;
+        EXPECT_TRUE((log.painted - expected).isEmpty()) << step.what << ": painted beyond the changed cells";
+        EXPECT_TRUE((expected - log.painted).isEmpty()) << step.what << ": a changed cell was not painted";
+    }
+}
+
+// What the window shows after each change, repainted piecemeal, is what a
+// fresh paint of the whole calendar draws.
+TEST_F(CalendarTest, TheWindowShowsWhatAFreshPaintDraws) {
+    Hold(1997, 1, 15);
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"arrows", [&] { QTest::keyClick(calendar, Qt::Key_Right), QTest::keyClick(calendar, Qt::Key_Down); }},
+        {"page down", [&] { QTest::keyClick(calendar, Qt::Key_PageDown); }},
+        {"a new day", [&] { calendar->SetDay(3); }},
+        {"a click", [&] { QTest::mouseClick(calendar, Qt::LeftButton, {}, CenterOf(2, 1)); }},
+        {"a new month", [&] { calendar->SetMonth(3); }},
+        {"a new year", [&] { calendar->SetYear(2001); }},
+        {"the focus leaving", [&] { calendar->clearFocus(); }},
+        {"the focus back", [&] { calendar->setFocus(); }},
+        {"another first day of the week", [&] { calendar->SetStartOfWeek(1); }},
+    };
+    for (const auto& [what, act] : steps) {
+        act();
+        settle();
+        const QImage shown = host.screen()
+                                 ->grabWindow(host.winId(), calendar->x(), calendar->y(), calendar->width(),
+                                              calendar->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = calendar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), fresh.size()) << what;
+        EXPECT_TRUE(shown == fresh) << what;
+    }
 }
 
 }  // namespace

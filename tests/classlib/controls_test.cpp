@@ -3,8 +3,13 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPixmapCache>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTest>
 
@@ -39,6 +44,84 @@ TEST(EditTest, ReadOnlyAndFocusingSelectsNothing) {
     // It can still be selected and copied.
     QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(edit.selectedText(), QStringLiteral("Sun 08, Jun 1997"));
+}
+
+// How many paints a widget receives.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+QImage shown(QWidget* window) {
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The edit in a group box, as the due date stands, beside a plain Qt line
+// edit in the same place: what the window shows is the same, also after a
+// new text, but the new text repaints the edit alone.
+TEST(EditTest, OpaqueOverWhatLiesBeneath) {
+    struct Window {
+        test::Host host;
+        QGroupBox box{QStringLiteral(" Due Date "), &host};
+        QLineEdit* edit = nullptr;
+        explicit Window(QLineEdit* made) : edit(made) {
+            box.setGeometry(10, 4, 165, 55);
+            edit->setParent(&box);
+            edit->setGeometry(10, 19, 149, 20);
+            edit->setReadOnly(true);
+            edit->setFocusPolicy(Qt::NoFocus);
+            edit->setText(QStringLiteral("Sun 08, Jun 1997"));
+            edit->setCursorPosition(0);
+            host.resize(200, 80);
+            host.show();
+        }
+    };
+    Window ours(new TEdit(nullptr));
+    Window plain(new QLineEdit());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours.host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain.host));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(&ours.host) == shown(&plain.host));
+
+    PaintCount box_paints(&ours.box);
+    PaintCount host_paints(&ours.host);
+    for (Window* w : {&ours, &plain}) {
+        w->edit->setText(QStringLiteral("Mon 22, Dec 2025"));
+        w->edit->setCursorPosition(0);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(&ours.host) == shown(&plain.host));
+    EXPECT_EQ(box_paints.paints, 0);
+    EXPECT_EQ(host_paints.paints, 0);
+
+    // A new palette reaches what shows through the corners too.
+    QPalette palette = ours.host.palette();
+    palette.setColor(QPalette::Window, QColor(0x30, 0x60, 0x90));
+    for (Window* w : {&ours, &plain}) w->host.setPalette(palette);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(&ours.host) == shown(&plain.host));
+}
+
+// The picture of Fusion's group box frames is found in the pixmap cache
+// where the style looks for it: the style's own load returns the very
+// pixmap put there, and reads the file through no image plugin.
+TEST(GroupBoxTest, TheFramePictureIsReadyInThePixmapCache) {
+    if (QApplication::style()->name().compare(u"fusion", Qt::CaseInsensitive) != 0)
+        GTEST_SKIP() << "the style is not Fusion";
+    const QString path = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+    QPixmapCache::clear();
+    TGroupBox::PreloadFramePicture(QApplication::style());
+    QPixmap cached;
+    ASSERT_TRUE(QPixmapCache::find(TGroupBox::PictureCacheKey(path), &cached));
+    const QPixmap loaded(path);
+    EXPECT_EQ(loaded.cacheKey(), cached.cacheKey());
+    QImageReader plain(path);
+    EXPECT_TRUE(loaded.toImage() == plain.read().convertToFormat(loaded.toImage().format()));
 }
 
 TEST(LabelTest, SizeFollowsTheCaptionAndTheLeftEdgeStays) {

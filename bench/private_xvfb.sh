@@ -1,0 +1,31 @@
+# Sourced by the benchmark scripts: start_private_xvfb starts an Xvfb of
+# our own on a free display and sets DISPLAY and XVFB_PID. Xvfb's
+# -displayfd is not used: beside other X servers in other file-system
+# namespaces it can pick a display whose socket another server holds. A
+# display is ours when our server is still running once its socket is
+# there and answers.
+start_private_xvfb() {  # log file, Xvfb options...
+  local log=$1 n tries
+  shift
+  for ((tries = 0; tries < 50; tries++)); do
+    n=$((200 + RANDOM % 700))
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    # -noreset: the server would reset when the last client (xdpyinfo
+    # below) leaves, and refuse the next connection meanwhile.
+    Xvfb ":$n" -noreset "$@" >"$log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+      [ -S "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.05
+    done
+    if kill -0 "$XVFB_PID" 2>/dev/null && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  done
+  echo "no private Xvfb could be started" >&2
+  return 1
+}
