@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The due-date text made by the engine, against the same text made through
 // std::chrono and std::strftime. Also counts heap allocations per iteration:
 // none in render_date_to, and only the result's string in render_date.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the benchmark scripts: start_private_xvfb starts an Xvfb of
 # our own on a free display and sets DISPLAY and XVFB_PID. Xvfb's
 # -displayfd is not used: beside other X servers in other file-system

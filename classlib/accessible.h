@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The accessible interfaces of the components: what assistive technology
 // (a screen reader over AT-SPI) learns from them through Qt. The memo,
 // the labels and the group boxes keep Qt's own interfaces for their base

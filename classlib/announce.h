@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saying a text to assistive technology, politely and without moving the
 // focus. The components only ask for it; how it is said belongs to the
 // accessible interfaces, which put their way in place when they are

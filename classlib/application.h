@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: it starts Qt, owns the forms, runs the message
 // loop and shows the error box that deliver() reports to.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A month calendar: a self-painted grid of 7 columns by 7 rows, a header
 // row of day names and six week rows, holding one date.
 //

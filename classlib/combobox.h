@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drop-down list, with an edit field (csDropDown) or without
 // (csDropDownList).
 //

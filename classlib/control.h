@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every component: a name, bounds relative to the parent, a
 // tab order, a font of its own or the parent's, and the properties and
 // events a stored window definition can set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stored window definition: a small text format of our own.
 //
 //   # a comment

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values of a stored window definition, as the reader hands them to the
 // controls' property setters.
 #pragma once

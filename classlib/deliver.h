@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The guard at every entry from Qt into our code.
 //
 // Qt is built without exceptions, so no exception may unwind through one of

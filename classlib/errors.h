@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Errors of the class library: reading a stored window definition.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form: a top-level window built from its stored definition, scaled to
 // the display, with creation and show handlers and centring at its first
 // showing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text-to-number reading of the spin fields. Qt-free so that it can be
 // tested and fuzzed on its own.
 #pragma once

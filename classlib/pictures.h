@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures compiled into the program as ready pixels: no decoding at start.
 #pragma once
 

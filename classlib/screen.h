@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen object: the primary display's size and logical pixels per
 // inch, as they were when the application started.
 #pragma once

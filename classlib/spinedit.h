@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A number field with a pair of arrow buttons.
 //
 // Value is not stored: every read converts the current text, and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the process must have, and what Qt's environment may say, before Qt
 // starts. Qt and GLib report a lack of descriptors or address space badly
 // (GLib aborts, a thread that cannot be made leaves Qt waiting for ever),

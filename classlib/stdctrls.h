@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simple controls: read-only edit and memo, label, group box, bevel.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calendar dates as day numbers: day 1 is Monday 1 January of the year 1,
 // and the Gregorian leap-year rule holds for every year from 1 on. Inside,
 // fields are unsigned 32-bit, so that divisions by constants need no sign

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calendar dates as day numbers of the proleptic Gregorian calendar: making a
 // value from a year, month and day (build_date), taking one apart
 // (split_date, civil_from_day), its weekday (day_of_week), leap years and

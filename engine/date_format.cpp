@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dates rendered by a pattern (the rules are in date_format.h).
 //
 // How rendering works. One reader (read_step) takes a pattern apart into

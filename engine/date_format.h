@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dates as text: a value rendered by a pattern of d, m and y runs
 // (render_date, render_date_to), a pattern read once for many values
 // (DateFormat), and the short month and day names they write.

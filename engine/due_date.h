@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The due-date rule: the first day of the last menstrual period plus 280
 // days, moved by half the difference of the cycle from 28 days; or the day
 // of conception plus 266 days.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run-time error classes. Every error the program raises is an Exception:
 // a class name (shown in the fatal error box) and a message (shown in the
 // error box of a handler). The throw site is recorded so that a fatal report

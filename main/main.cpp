@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gestavo: forecasts a pregnancy's due date.
 #include "classlib/application.h"
 #include "main/icon.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the spin field's arrow images, 9 x 6 black triangles on a clear
 background, and their twice-as-large twins for high-density displays."""
 import struct

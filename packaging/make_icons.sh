@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the program's icon pictures from packaging/gestavo.svg (librsvg2-bin):
 # the window's own icons, and the small menu and panel sizes that only the
 # installed icon theme needs.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, from Debian's packages, everything needed to build, run and test
 # Gestavo. Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes a screenshot of Gestavo's window under a private Xvfb server.
 # Usage: scripts/screenshot.sh [--dark] OUTPUT.png [BINARY]
 # The README's pictures: packaging/screenshot.png and, with --dark,

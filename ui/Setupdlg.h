@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: a month calendar with month and year fields, the
 // reference kind, the cycle length and the due date.
 #pragma once

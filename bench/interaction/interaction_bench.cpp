@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one user action costs on the real main window, offscreen: the
 // handlers, the recomputations they cause and the repaint that follows
 // (every timed step ends with processEvents, which paints what changed).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What one key costs the program on the real X server: real key events
 # (XTEST, through xdotool) to the program's window on a private Xvfb, and
 # the CPU time the process spends on them (every thread, from

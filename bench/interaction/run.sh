@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Interaction benchmark, everywhere it means something:
 #   1. interaction_bench's timed actions offscreen, then on a private Xvfb
 #      (the X server path: every repaint is put to the server)

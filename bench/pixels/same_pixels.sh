@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whether two builds of the program paint the same pixels: runs each under
 # its own private Xvfb through one scripted sequence of keys and clicks,
 # takes a screenshot of the window from the X server after every step (what

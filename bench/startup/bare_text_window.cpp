@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fairer yardstick of the start-up benchmark: the bare window of
 // bare_window.cpp with one line of text in it. Laying the window out
 // before it is shown measures the text, so the font set-up that any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick of the start-up benchmark: a bare Qt Widgets window of the
 // main window's size and frame, with nothing in it.
 #include <QApplication>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up benchmark: for the program and two yardsticks, the time from
 # spawn to the main window being mapped and to the first frame painted into
 # it (X DAMAGE), and the resident memory at that frame. The three are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Start-up time of an X11 program: from spawn to its window being mapped,
  * and to the first frame painted into it.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: decodes pictures once, at build time, into a C++ source of
 // ready pixel arrays, so that the program does not inflate and unfilter
 // PNG data at every start.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs Gestavo on a private X server and a real AT-SPI bus, and reads it
 the way a screen reader does: through libatspi, in another process.
 

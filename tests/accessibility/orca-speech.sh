@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What Orca says, keystroke by keystroke, when Gestavo is driven from the
 # keyboard: a private session bus, X server and AT-SPI bus, the program,
 # and Orca with its speech written to a debug log. For manual checks.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs Orca against the program, sends keys and checks what Orca says
 # after the last one: every PATTERN (an extended regular expression) must
 # match a line of it, and no line may match a pattern given as !PATTERN.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs Orca against the program with two keystrokes and checks that its
 # speech names the window and the calendar that holds the focus, by its
 # title.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs Orca against Gestavo on a private X server and AT-SPI bus, sends
 a sequence of keystrokes and prints what Orca says after each one.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader learns from Gestavo over the real AT-SPI bus: the
 window, each field's name, role, value and labels, the keyboard path, the
 due-date announcements and the error box.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the real program under a private Xvfb in one desktop condition,
 # takes a screenshot and measures it.
 #

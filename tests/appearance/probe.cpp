@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the main window as the program builds it, on the display and
 // with the palette, fonts and scale of the environment it runs in.
 //

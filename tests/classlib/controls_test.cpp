@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simple controls: edit, memo, label, group box and bevel.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stored window definition: its parser and the reader that builds a
 // form from it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building day numbers from year, month and day, and the calendar rules
 // under it.
 #include "engine/civil_date.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every day from 1 January 1 to 9 June 10090, the last day the due-date rule
 // can give, checked against the standard library's civil calendar.
 #include "engine/civil_date.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pattern read once into a DateFormat renders as render_date does; and
 // both serve the whole range of day numbers.
 #include "engine/civil_date.h"

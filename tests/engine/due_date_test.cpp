@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The due-date rule: LMP + 280 days moved by half the cycle's difference
 // from 28 days, or conception + 266 days.
 #include "engine/due_date.h"

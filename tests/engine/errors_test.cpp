@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error classes keep what a report needs: class name, message, place.
 #include "engine/errors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rendering values by patterns of d, m and y runs.
 #include "engine/civil_date.h"
 #include "engine/date_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The day of a value, and taking values apart into dates and weekdays.
 #include "engine/civil_date.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local date of an instant, and today's date.
 #include "engine/civil_date.h"
 #include "engine/errors.h"

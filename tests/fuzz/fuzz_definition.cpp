@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The definition parser on arbitrary bytes.
 //
 // A text that does not parse must be refused with EReadError, and nothing

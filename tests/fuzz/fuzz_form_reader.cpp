@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole definition reader on arbitrary bytes: parse, create the
 // controls, set their properties, bind their events, scale, build the tab
 // chain, run the creation handler. On Qt's offscreen platform, with one

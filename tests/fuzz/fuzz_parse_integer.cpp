@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spin field's text-to-value reading, on arbitrary bytes.
 //
 // Each input is read twice: by parse_integer and by a plain reading written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // render_date with arbitrary patterns and values.
 //
 // The first byte chooses how the value is made: from a whole day number

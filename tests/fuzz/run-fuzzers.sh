@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz preset and runs every fuzz target for a bounded time, each
 # from a fresh copy of its seed corpus, all at once. Fails when any target
 # finds a crash, a sanitizer report, a leak or an uncaught exception; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window under the regional settings that LC_ALL names: only the
 // separator that the spin fields take follows them. The due date keeps its
 // English names and Western digits, the layout stays left to right, and the

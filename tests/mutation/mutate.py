@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Mutation testing of engine/: do the engine tests notice a small fault?
 
 Each mutant of tests/mutation/mutants.txt replaces one unique piece of text

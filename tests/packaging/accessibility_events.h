@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The accessibility events this test program has seen, recorded by the
 // update handler its main installs.
 #pragma once

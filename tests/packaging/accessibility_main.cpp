@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of the accessibility tests: one application object on Qt's
 // offscreen platform, the program's window made as the program makes it
 // (which puts the components' interface factory in place), and Qt's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology reads from Gestavo, through Qt's accessibility
 // API in this process: the calendar's table of cells and its selection,
 // the calendar's announcements when the selection moves, and the names of

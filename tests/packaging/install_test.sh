@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh prefix, as `cmake --install` does for a
 # user, and checks that every file is where desktops look for it and that
 # the files agree with each other.

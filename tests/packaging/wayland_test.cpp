@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gestavo on a real Wayland compositor: weston's headless back end, with
 // Qt's native Wayland platform. The program must start, show its window
 // and end when it is sent SIGTERM, and the compositor must outlive it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program under a private X server and checks that its window's
 # WM_CLASS is the StartupWMClass of the desktop entry, which is how X11
 # desktops tie the running window to its entry and icon.

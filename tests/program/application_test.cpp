@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object's own pieces, in-process on Qt's offscreen
 // platform: the title from a file path, the fatal report's text, and the
 // two error boxes as the user sees them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the out-of-process tests need to run the real program: a private X
 // server, child processes with their output kept, a client connection that
 // finds the program's windows and reads their properties, and keyboard

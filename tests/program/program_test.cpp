@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a whole: the real executables, each under a private X
 // server without a window manager, seen from outside through their windows,
 // their output and their exit status.

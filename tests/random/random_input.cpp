@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random input against the real main window, with checks after every event.
 //
 //   random_input --seed N --events N [--quiet] [--trace]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What several test files need: names for parameterised cases, stored
 // definition values, change-event and error recorders, a host window, a
 // calendar put on a date, and the answer to a message box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as its stored definition builds it.
 #include <gtest/gtest.h>
 

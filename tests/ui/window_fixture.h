@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh main window for each test, shown and active, with helpers that
 // drive it as a person would: clicks, keys and picks from open lists.
 #pragma once

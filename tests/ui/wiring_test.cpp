@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as one instrument, driven through its controls.
 #include <gtest/gtest.h>
 
