@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#if __has_include(<xcb/xproto.h>)
 #include <xcb/xproto.h>
+#define GESTAVO_WATCH_X11_DESTROY 1
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -178,10 +181,16 @@ class DestroyWatch : public QAbstractNativeEventFilter {
 public:
     explicit DestroyWatch(std::function<void(quintptr)> destroyed) : destroyed_(std::move(destroyed)) {}
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+#ifdef GESTAVO_WATCH_X11_DESTROY
         if (type != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY)
             destroyed_(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+#else
+        // Built without X11's protocol headers: nothing to read the event by.
+        (void)type;
+        (void)message;
+#endif
         return false;
     }
 
@@ -292,13 +301,8 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
     handle_->setWindowTitle(title_);
     // The icon comes as pictures for each size, so that no size is blown
     // up blurred and no SVG renderer has to load at start; compiled in as
-    // pixels, so that none is decoded either. The window carries the sizes
-    // a window manager draws, up to 64 pixels; the larger ones come from
-    // the installed icon theme, and a third of a megabyte of pixels is not
-    // sent to the display before the window shows.
-    constexpr int kMaxWindowIconSize = 64;
-    for (const Picture& picture : setup.icon)
-        if (picture.width <= kMaxWindowIconSize) icon_.addPixmap(QPixmap::fromImage(picture.image()));
+    // pixels, so that none is decoded either.
+    for (const Picture& picture : setup.icon) icon_.addPixmap(QPixmap::fromImage(picture.image()));
     if (!setup.icon.empty()) QApplication::setWindowIcon(icon_);
 }
 

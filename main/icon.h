@@ -9,7 +9,7 @@
 
 namespace gestavo {
 
-// The icon from 32 to 256 pixels (main/icons/MAINICON*.png), smallest
+// The icon at 32, 48 and 64 pixels (main/icons/MAINICON*.png), smallest
 // first: each size drawn from packaging/gestavo.svg.
 std::span<const Picture> main_icon_pictures();
 

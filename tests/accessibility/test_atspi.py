@@ -183,11 +183,10 @@ class Window(GestavoTest):
             self.s.settle(0.2)
             f = self.last_focus()
             names.add(f.source_name)
-        for wanted in ("Calendar", "Year", "Month", "Cycle length in days", "Due date", "Notes"):
-            if wanted == "Calendar":
-                continue  # named by its title; see Calendar tests
+        # The calendar is named by its title: see the calendar's tests.
+        for wanted in ("Year", "Month", "Cycle length in days", "Due date", "Notes"):
             self.assertIn(wanted, names)
-        self.assertTrue(names & {"Specify", "Reference date is"}, names)
+        self.assertIn("Specify", names)
 
 
 # ------------------------------------------------------------ fields
@@ -272,7 +271,7 @@ class ComboBoxes(GestavoTest):
 
     def test_reference_kind_is_a_combo_box_named_specify(self):
         ref = self.combo_boxes()[1]
-        self.assertIn(ref.get_name(), ("Specify", "Reference date is"))
+        self.assertEqual(ref.get_name(), "Specify")
 
     def test_reference_kind_is_labelled_by_its_group(self):
         ref = self.combo_boxes()[1]
