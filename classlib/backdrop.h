@@ -1,0 +1,61 @@
+// An opaque line edit: what shows through its rounded corners, and its
+// panel, kept as one picture.
+//
+// A line edit's panel (Qt's style draws it in every paint) is a rounded
+// frame over what lies beneath the edit; drawing it costs more than the
+// text. The edit paints the picture instead, and Qt's line edit then
+// draws only the text, selection and cursor over it. The picture is made
+// with the style's own drawing, for the panel's state (focus, hover,
+// enabled...), size, palette and pixel ratio, over a picture of the
+// ancestors beneath the edit, and is made again when any of them differs,
+// or when an ancestor has painted where the edit lies. Nothing but the
+// edit's ancestors may lie beneath it.
+#pragma once
+
+#include <QLineEdit>
+#include <QPixmap>
+#include <QStyleOptionFrame>
+
+class QPainter;
+class QPaintEvent;
+
+namespace gestavo {
+
+class PanelBackdrop {
+public:
+    // The edit gets the style that skips the panel while Paint draws it.
+    explicit PanelBackdrop(QLineEdit* edit);
+
+    // Draws the picture, then Qt's line edit over it, with `panel` the
+    // edit's panel option (initStyleOption).
+    template <class PaintText>
+    void Paint(const QStyleOptionFrame& panel, PaintText&& paint_text) {
+        DrawPicture(panel);
+        SkipPanel skip(edit_);
+        paint_text();
+    }
+
+    // The picture is made again at the next paint.
+    void Drop() { picture_ = QPixmap(); }
+    // For the edit's event filter on its ancestors: an ancestor's paint
+    // where the edit lies drops the picture.
+    void Watch(QObject* watched, QEvent* event);
+
+private:
+    struct SkipPanel {
+        explicit SkipPanel(const QWidget* edit);
+        ~SkipPanel();
+        const QWidget* previous;
+    };
+    void DrawPicture(const QStyleOptionFrame& panel);
+    void Make(const QStyleOptionFrame& panel);
+
+    QLineEdit* edit_;
+    QPixmap picture_;  // null until painted, and after an ancestor painted
+    bool painting_ = false;
+    // What the picture was made for.
+    QStyleOptionFrame made_for_;
+    qreal ratio_ = 0;
+};
+
+}  // namespace gestavo
