@@ -55,12 +55,14 @@ PanelBackdrop::SkipPanel::~SkipPanel() { g_panel_drawn = previous; }
 void PanelBackdrop::DrawPicture(const QStyleOptionFrame& panel) {
     if (edit_->size().isEmpty()) return;
     const qreal ratio = edit_->devicePixelRatioF();
-    if (picture_.isNull() || ratio != ratio_ || !same_panel(panel, made_for_)) Make(panel);
+    if (ratio != ratio_) Drop();
+    if (picture_.isNull() || !same_panel(panel, made_for_)) Make(panel);
     QPainter painter(edit_);
     painter.drawPixmap(0, 0, picture_);
 }
 
-void PanelBackdrop::Make(const QStyleOptionFrame& panel) {
+const QPixmap& PanelBackdrop::Beneath() {
+    if (!beneath_.isNull()) return beneath_;
     // The ancestors from the nearest one that fills its background down to
     // the parent, each painting itself where the edit lies, as the window
     // paints them beneath a see-through edit.
@@ -85,6 +87,17 @@ void PanelBackdrop::Make(const QStyleOptionFrame& panel) {
             widget->render(&painter, QPoint(0, 0), here,
                            bottom ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
         }
+    }
+    painting_ = false;
+    beneath_ = picture;
+    return beneath_;
+}
+
+void PanelBackdrop::Make(const QStyleOptionFrame& panel) {
+    QPixmap picture = Beneath().copy();
+    picture.setDevicePixelRatio(beneath_.devicePixelRatio());
+    {
+        QPainter painter(&picture);
         // The panel as the style draws it in a paint of the edit, with the
         // painter set up as a painter on the edit starts.
         const QPalette& palette = edit_->palette();
@@ -94,16 +107,15 @@ void PanelBackdrop::Make(const QStyleOptionFrame& panel) {
         painter.setLayoutDirection(edit_->layoutDirection());
         edit_->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, edit_);
     }
-    painting_ = false;
     picture_ = picture;
     made_for_ = panel;
-    ratio_ = ratio;
+    ratio_ = beneath_.devicePixelRatio();
 }
 
 void PanelBackdrop::Watch(QObject* watched, QEvent* event) {
     // Only a paint of an ancestor where the edit lies can change what is
     // beneath it.
-    if (event->type() == QEvent::Paint && !painting_ && !picture_.isNull() && watched->isWidgetType()) {
+    if (event->type() == QEvent::Paint && !painting_ && !beneath_.isNull() && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const QRect here(edit_->mapTo(widget, QPoint(0, 0)), edit_->size());
         if (static_cast<QPaintEvent*>(event)->region().intersects(here)) Drop();

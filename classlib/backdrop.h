@@ -36,7 +36,10 @@ public:
     }
 
     // The picture is made again at the next paint.
-    void Drop() { picture_ = QPixmap(); }
+    void Drop() {
+        beneath_ = QPixmap();
+        picture_ = QPixmap();
+    }
     // For the edit's event filter on its ancestors: an ancestor's paint
     // where the edit lies drops the picture.
     void Watch(QObject* watched, QEvent* event);
@@ -48,10 +51,15 @@ private:
         const QWidget* previous;
     };
     void DrawPicture(const QStyleOptionFrame& panel);
+    const QPixmap& Beneath();
     void Make(const QStyleOptionFrame& panel);
 
     QLineEdit* edit_;
-    QPixmap picture_;  // null until painted, and after an ancestor painted
+    // What lies beneath, and that with the panel over it: null until
+    // painted, and after an ancestor painted; a new state of the panel
+    // makes the second again from the first.
+    QPixmap beneath_;
+    QPixmap picture_;
     bool painting_ = false;
     // What the picture was made for.
     QStyleOptionFrame made_for_;

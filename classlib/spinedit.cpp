@@ -194,7 +194,8 @@ void TSpinButton::CancelMode() {
     }
 }
 
-TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent), TControl(this), button_(new TSpinButton(this)) {
+TSpinEdit::TSpinEdit(QWidget* parent)
+    : QLineEdit(parent), TControl(this), button_(new TSpinButton(this)), backdrop_(this) {
     setFocusPolicy(Qt::NoFocus);
     // The text area starts one pixel inside the frame, a pixel nearer than
     // a line edit's own, and ends 2 pixels left of the buttons: the buttons
@@ -240,7 +241,20 @@ void TSpinEdit::FitText() {
     fitting_ = false;
 }
 
+void TSpinEdit::paintEvent(QPaintEvent* event) {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    deliver([&] { backdrop_.Paint(panel, [&] { QLineEdit::paintEvent(event); }); });
+}
+
+bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
+    backdrop_.Watch(watched, event);
+    return QLineEdit::eventFilter(watched, event);
+}
+
 void TSpinEdit::changeEvent(QEvent* event) {
+    // A new palette or style changes what lies beneath too.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) backdrop_.Drop();
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange) deliver([this] { FitText(); });
 }
@@ -348,6 +362,7 @@ void TSpinEdit::PlaceButton() {
 }
 
 void TSpinEdit::resizeEvent(QResizeEvent* event) {
+    backdrop_.Drop();
     QLineEdit::resizeEvent(event);
     PlaceButton();
     deliver([this] { FitText(); });
