@@ -1,5 +1,6 @@
 #include "classlib/backdrop.h"
 
+#include <cmath>
 #include <vector>
 
 #include <QApplication>
@@ -52,13 +53,20 @@ PanelBackdrop::PanelBackdrop(QLineEdit* edit) : edit_(edit) {
 PanelBackdrop::SkipPanel::SkipPanel(const QWidget* edit) : previous(g_panel_drawn) { g_panel_drawn = edit; }
 PanelBackdrop::SkipPanel::~SkipPanel() { g_panel_drawn = previous; }
 
-void PanelBackdrop::DrawPicture(const QStyleOptionFrame& panel) {
-    if (edit_->size().isEmpty()) return;
+bool PanelBackdrop::DrawPicture(const QStyleOptionFrame& panel) {
+    if (edit_->size().isEmpty()) return false;
     const qreal ratio = edit_->devicePixelRatioF();
     if (ratio != ratio_) Drop();
-    if (picture_.isNull() || !same_panel(panel, made_for_)) Make(panel);
+    const QPointF corner = QPointF(edit_->mapTo(edit_->window(), QPoint(0, 0))) * ratio;
+    const bool whole = corner.x() == std::floor(corner.x()) && corner.y() == std::floor(corner.y());
     QPainter painter(edit_);
+    if (!whole) {
+        painter.drawPixmap(0, 0, Beneath());
+        return false;
+    }
+    if (picture_.isNull() || !same_panel(panel, made_for_)) Make(panel);
     painter.drawPixmap(0, 0, picture_);
+    return true;
 }
 
 const QPixmap& PanelBackdrop::Beneath() {

@@ -30,7 +30,7 @@ public:
     // edit's panel option (initStyleOption).
     template <class PaintText>
     void Paint(const QStyleOptionFrame& panel, PaintText&& paint_text) {
-        DrawPicture(panel);
+        if (!DrawPicture(panel)) return paint_text();
         SkipPanel skip(edit_);
         paint_text();
     }
@@ -50,7 +50,10 @@ private:
         ~SkipPanel();
         const QWidget* previous;
     };
-    void DrawPicture(const QStyleOptionFrame& panel);
+    // Whether the panel was in what it drew: not where the edit's corner
+    // falls between device pixels, where the style's drawing would fall
+    // on other pixels in a picture.
+    bool DrawPicture(const QStyleOptionFrame& panel);
     const QPixmap& Beneath();
     void Make(const QStyleOptionFrame& panel);
 
