@@ -1,5 +1,7 @@
 #include "classlib/calendar.h"
 
+#include <cmath>
+
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -250,6 +252,30 @@ void draw_centred(QPainter& painter, const QRect& rect, const QTextLayout& layou
 
 }  // namespace
 
+const QPixmap* TCalendar::DayPicture(int day, const QRect& rect, const QColor& back, const QColor& fore) {
+    // At a whole pixel ratio every cell starts and ends on device pixels,
+    // where a copy of the picture gives the very pixels the painting would.
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != std::floor(ratio) || day < 1 || day >= static_cast<int>(day_pictures_.size())) return nullptr;
+    const PicturesMadeFor made_for{texts_key_, rect.size(), back.rgba(), fore.rgba(), ratio};
+    if (!(made_for == pictures_made_for_)) {
+        for (QPixmap& picture : day_pictures_) picture = QPixmap();
+        pictures_made_for_ = made_for;
+    }
+    QPixmap& picture = day_pictures_[static_cast<std::size_t>(day)];
+    if (picture.isNull()) {
+        QPixmap made(rect.size() * ratio);
+        made.setDevicePixelRatio(ratio);
+        made.fill(back);
+        QPainter painter(&made);
+        painter.setPen(fore);
+        draw_centred(painter, QRect(QPoint(0, 0), rect.size()), *day_texts_[static_cast<std::size_t>(day)]);
+        painter.end();
+        picture = made;
+    }
+    return &picture;
+}
+
 void TCalendar::paintEvent(QPaintEvent* event) {
     // A change of cells leaves the frame as it is.
     if (!contentsRect().contains(event->rect())) QFrame::paintEvent(event);
@@ -261,6 +287,8 @@ void TCalendar::paintEvent(QPaintEvent* event) {
         painter.fillRect(client, pal.color(QPalette::Base));
         const int w = ColWidth();
         const int h = RowHeight();
+        // Pictures of cells are opaque copies: only for opaque colours.
+        const bool opaque = pal.color(QPalette::Base).alpha() == 255;
         // Grid lines: the grid's extent in the line colour, the cells over it.
         const QSize extent(kGridColumns * (w + kGridLine), kGridRows * (h + kGridLine));
         painter.fillRect(QRect(client.topLeft(), extent), pal.color(QPalette::Mid));
@@ -278,6 +306,11 @@ void TCalendar::paintEvent(QPaintEvent* event) {
                     // highlighted text; it is deepened until the day reads.
                     fore = pal.color(QPalette::HighlightedText);
                     back = legible_background(pal.color(QPalette::Highlight), fore);
+                } else if (!header && opaque) {
+                    if (const QPixmap* picture = DayPicture(DayAt(cell), rect, back, fore)) {
+                        painter.drawPixmap(rect.topLeft(), *picture);
+                        continue;
+                    }
                 }
                 painter.fillRect(rect, back);
                 painter.setPen(fore);

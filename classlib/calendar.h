@@ -15,6 +15,7 @@
 
 #include <QBasicTimer>
 #include <QFrame>
+#include <QPixmap>
 #include <QTextLayout>
 
 #include "classlib/control.h"
@@ -135,6 +136,10 @@ private:
     // (nothing for a blank cell).
     void PrepareTexts(const QFont& font);
     const QTextLayout* CellLayout(GridCell cell) const;
+    // A day's cell, not selected, as the grid paints it (its background and
+    // its number), kept for the cell's size, colours, font and pixel ratio;
+    // nothing where a picture would not land on whole device pixels.
+    const QPixmap* DayPicture(int day, const QRect& rect, const QColor& back, const QColor& fore);
 
     TDateTime date_;
     SplitDate parts_;
@@ -153,6 +158,16 @@ private:
     std::array<std::unique_ptr<QTextLayout>, 32> day_texts_;
     std::array<std::unique_ptr<QTextLayout>, kDaysInWeek + 1> name_texts_;
     QString texts_key_;
+    // The pictures of days 1 to 31 and what they were made for.
+    std::array<QPixmap, 32> day_pictures_;
+    struct PicturesMadeFor {
+        QString texts;
+        QSize size;
+        QRgb back = 0;
+        QRgb fore = 0;
+        qreal ratio = 0;
+        friend bool operator==(const PicturesMadeFor&, const PicturesMadeFor&) = default;
+    } pictures_made_for_;
 };
 
 }  // namespace gestavo
