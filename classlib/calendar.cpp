@@ -125,12 +125,13 @@ void TCalendar::InvalidateChangedCells(GridCell selected_before) {
         // One rectangle round the changed cells: painting through a clip of
         // dozens of separate cells costs more than painting the lines
         // between them again.
+        const Grid grid = CellRects();
         QRect changed;
         for (int row = kFirstWeekRow; row < kGridRows; ++row) {
             for (int col = 0; col < kGridColumns; ++col) {
                 const GridCell cell{row, col};
                 if (day_in_layout(offset, days, cell) != day_in_layout(shown_offset_, shown_days_, cell))
-                    changed |= CellRect(cell);
+                    changed |= grid.Of(cell);
             }
         }
         update(changed);
@@ -172,11 +173,15 @@ int TCalendar::RowHeight() const { return cell_size(contentsRect().height(), kGr
 
 // A cell and the line after it repeat every size + 1 pixels from the
 // client's corner; CellAt reads that pitch backwards.
-QRect TCalendar::CellRect(GridCell cell) const {
+QRect TCalendar::CellRect(GridCell cell) const { return CellRects().Of(cell); }
+
+TCalendar::Grid TCalendar::CellRects() const {
     const QRect client = contentsRect();
-    const int w = ColWidth();
-    const int h = RowHeight();
-    return QRect(client.x() + cell.col * (w + kGridLine), client.y() + cell.row * (h + kGridLine), w, h);
+    return Grid{client.topLeft(), cell_size(client.width(), kGridColumns), cell_size(client.height(), kGridRows)};
+}
+
+QRect TCalendar::Grid::Of(GridCell cell) const {
+    return QRect(corner.x() + cell.col * (w + kGridLine), corner.y() + cell.row * (h + kGridLine), w, h);
 }
 
 std::optional<GridCell> TCalendar::CellAt(QPoint point) const {
@@ -285,8 +290,9 @@ void TCalendar::paintEvent(QPaintEvent* event) {
         const QPalette& pal = palette();
         const QRect client = contentsRect();
         painter.fillRect(client, pal.color(QPalette::Base));
-        const int w = ColWidth();
-        const int h = RowHeight();
+        const Grid grid = CellRects();
+        const int w = grid.w;
+        const int h = grid.h;
         // Pictures of cells are opaque copies: only for opaque colours.
         const bool opaque = pal.color(QPalette::Base).alpha() == 255;
         // Grid lines: the grid's extent in the line colour, the cells over it.
@@ -295,7 +301,7 @@ void TCalendar::paintEvent(QPaintEvent* event) {
         for (int row = 0; row < kGridRows; ++row) {
             for (int col = 0; col < kGridColumns; ++col) {
                 const GridCell cell{row, col};
-                const QRect rect = CellRect(cell);
+                const QRect rect = grid.Of(cell);
                 if (!event->region().intersects(rect)) continue;
                 const bool header = row == kHeaderRow;
                 const bool selected = !header && cell == selected_;

@@ -119,6 +119,15 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The cells' places, worked out once for many cells.
+    struct Grid {
+        QPoint corner;  // of the client area
+        int w = 0;
+        int h = 0;
+        QRect Of(GridCell cell) const;
+    };
+    Grid CellRects() const;
+
     enum class Part { Year, Month, Day };
     void WritePart(Part part, std::int16_t value);
     void Relayout();
