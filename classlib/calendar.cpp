@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 
 #include "classlib/deliver.h"
 #include "classlib/errors.h"
@@ -212,7 +211,11 @@ void TCalendar::Commit() {
 void TCalendar::PrepareTexts(const QFont& font) {
     // The font as resolved for this widget's screen: a move to a screen of
     // another resolution lays the texts out anew.
-    const QString key = font.key() + u'@' + QString::number(logicalDpiY());
+    const int dpi = logicalDpiY();
+    if (!texts_key_.isEmpty() && dpi == texts_dpi_ && font == texts_font_) return;
+    const QString key = font.key() + u'@' + QString::number(dpi);
+    texts_font_ = font;
+    texts_dpi_ = dpi;
     if (key == texts_key_) return;
     const auto laid_out = [&](const QString& text) {
         auto layout = std::make_unique<QTextLayout>(text, font);
@@ -255,26 +258,39 @@ void draw_centred(QPainter& painter, const QRect& rect, const QTextLayout& layou
     if (clip) painter.restore();
 }
 
+// The selected cell's focus frame: a dotted line round the cell's inside.
+void draw_focus_frame(QPainter& painter, const QRect& rect, const QColor& fore) {
+    QPen pen(fore, 1, Qt::DotLine);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
 }  // namespace
 
-const QPixmap* TCalendar::DayPicture(int day, const QRect& rect, const QColor& back, const QColor& fore) {
+const QPixmap* TCalendar::DayPicture(DayPictures& set, int day, const QRect& rect, const QColor& back,
+                                     const QColor& fore, bool focus_frame) {
     // At a whole pixel ratio every cell starts and ends on device pixels,
     // where a copy of the picture gives the very pixels the painting would.
     const qreal ratio = devicePixelRatioF();
-    if (ratio != std::floor(ratio) || day < 1 || day >= static_cast<int>(day_pictures_.size())) return nullptr;
-    const PicturesMadeFor made_for{texts_key_, rect.size(), back.rgba(), fore.rgba(), ratio};
-    if (!(made_for == pictures_made_for_)) {
-        for (QPixmap& picture : day_pictures_) picture = QPixmap();
-        pictures_made_for_ = made_for;
+    if (ratio != std::floor(ratio) || back.alpha() != 255 || day < 1 || day >= static_cast<int>(set.pictures.size()))
+        return nullptr;
+    const PicturesMadeFor made_for{texts_key_, rect.size(), back.rgba(), fore.rgba(), ratio, focus_frame};
+    if (!(made_for == set.made_for)) {
+        for (QPixmap& picture : set.pictures) picture = QPixmap();
+        set.made_for = made_for;
     }
-    QPixmap& picture = day_pictures_[static_cast<std::size_t>(day)];
+    QPixmap& picture = set.pictures[static_cast<std::size_t>(day)];
     if (picture.isNull()) {
         QPixmap made(rect.size() * ratio);
         made.setDevicePixelRatio(ratio);
         made.fill(back);
         QPainter painter(&made);
+        const QRect here(QPoint(0, 0), rect.size());
         painter.setPen(fore);
-        draw_centred(painter, QRect(QPoint(0, 0), rect.size()), *day_texts_[static_cast<std::size_t>(day)]);
+        draw_centred(painter, here, *day_texts_[static_cast<std::size_t>(day)]);
+        if (focus_frame) draw_focus_frame(painter, here, fore);
         painter.end();
         picture = made;
     }
@@ -293,8 +309,6 @@ void TCalendar::paintEvent(QPaintEvent* event) {
         const Grid grid = CellRects();
         const int w = grid.w;
         const int h = grid.h;
-        // Pictures of cells are opaque copies: only for opaque colours.
-        const bool opaque = pal.color(QPalette::Base).alpha() == 255;
         // Grid lines: the grid's extent in the line colour, the cells over it.
         const QSize extent(kGridColumns * (w + kGridLine), kGridRows * (h + kGridLine));
         painter.fillRect(QRect(client.topLeft(), extent), pal.color(QPalette::Mid));
@@ -311,9 +325,17 @@ void TCalendar::paintEvent(QPaintEvent* event) {
                     // Some palettes' highlight is too light for their
                     // highlighted text; it is deepened until the day reads.
                     fore = pal.color(QPalette::HighlightedText);
-                    back = legible_background(pal.color(QPalette::Highlight), fore);
-                } else if (!header && opaque) {
-                    if (const QPixmap* picture = DayPicture(DayAt(cell), rect, back, fore)) {
+                    const QColor highlight = pal.color(QPalette::Highlight);
+                    if (highlight != legible_for_[0] || fore != legible_for_[1]) {
+                        legible_ = legible_background(highlight, fore);
+                        legible_for_ = {highlight, fore};
+                    }
+                    back = legible_;
+                }
+                if (!header) {
+                    const bool focus_frame = selected && hasFocus();
+                    DayPictures& set = selected ? selected_pictures_ : day_pictures_;
+                    if (const QPixmap* picture = DayPicture(set, DayAt(cell), rect, back, fore, focus_frame)) {
                         painter.drawPixmap(rect.topLeft(), *picture);
                         continue;
                     }
@@ -321,17 +343,7 @@ void TCalendar::paintEvent(QPaintEvent* event) {
                 painter.fillRect(rect, back);
                 painter.setPen(fore);
                 if (const QTextLayout* text = CellLayout(cell)) draw_centred(painter, rect, *text);
-                if (selected && hasFocus()) {
-                    QStyleOptionFocusRect option;
-                    option.initFrom(this);
-                    option.rect = rect;
-                    option.backgroundColor = back;
-                    QPen pen(fore, 1, Qt::DotLine);
-                    pen.setCosmetic(true);
-                    painter.setPen(pen);
-                    painter.setBrush(Qt::NoBrush);
-                    painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
-                }
+                if (selected && hasFocus()) draw_focus_frame(painter, rect, fore);
             }
         }
     });

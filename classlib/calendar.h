@@ -145,10 +145,27 @@ private:
     // (nothing for a blank cell).
     void PrepareTexts(const QFont& font);
     const QTextLayout* CellLayout(GridCell cell) const;
-    // A day's cell, not selected, as the grid paints it (its background and
-    // its number), kept for the cell's size, colours, font and pixel ratio;
-    // nothing where a picture would not land on whole device pixels.
-    const QPixmap* DayPicture(int day, const QRect& rect, const QColor& back, const QColor& fore);
+    // A day's cell as the grid paints it (its background, its number and
+    // for the selected cell of a focused calendar the focus frame), kept
+    // for the cell's size, colours, font and pixel ratio: one set for the
+    // selected cell, one for the others. Nothing where a copy would not
+    // give the same pixels: at a pixel ratio that is not whole, or on a
+    // background that is not opaque.
+    struct PicturesMadeFor {
+        QString texts;
+        QSize size;
+        QRgb back = 0;
+        QRgb fore = 0;
+        qreal ratio = 0;
+        bool focus_frame = false;
+        friend bool operator==(const PicturesMadeFor&, const PicturesMadeFor&) = default;
+    };
+    struct DayPictures {
+        std::array<QPixmap, 32> pictures;
+        PicturesMadeFor made_for;
+    };
+    const QPixmap* DayPicture(DayPictures& set, int day, const QRect& rect, const QColor& back, const QColor& fore,
+                              bool focus_frame);
 
     TDateTime date_;
     SplitDate parts_;
@@ -167,16 +184,15 @@ private:
     std::array<std::unique_ptr<QTextLayout>, 32> day_texts_;
     std::array<std::unique_ptr<QTextLayout>, kDaysInWeek + 1> name_texts_;
     QString texts_key_;
-    // The pictures of days 1 to 31 and what they were made for.
-    std::array<QPixmap, 32> day_pictures_;
-    struct PicturesMadeFor {
-        QString texts;
-        QSize size;
-        QRgb back = 0;
-        QRgb fore = 0;
-        qreal ratio = 0;
-        friend bool operator==(const PicturesMadeFor&, const PicturesMadeFor&) = default;
-    } pictures_made_for_;
+    QFont texts_font_;
+    int texts_dpi_ = 0;
+    // The selected cell's background, and the highlight and text colours
+    // it was worked out from.
+    QColor legible_;
+    std::array<QColor, 2> legible_for_;
+    // The pictures of days 1 to 31, and the selected day's.
+    DayPictures day_pictures_;
+    DayPictures selected_pictures_;
 };
 
 }  // namespace gestavo
