@@ -7,9 +7,16 @@
 // draws only the text, selection and cursor over it. The picture is made
 // with the style's own drawing, for the panel's state (focus, hover,
 // enabled...), size, palette and pixel ratio, over a picture of the
-// ancestors beneath the edit, and is made again when any of them differs,
-// or when an ancestor has painted where the edit lies. Nothing but the
-// edit's ancestors may lie beneath it.
+// ancestors beneath the edit. A new state draws the panel again over the
+// kept picture of the ancestors; a paint of an ancestor where the edit
+// lies makes both again. Where the edit's corner falls between device
+// pixels (some fractional scales) the style draws the panel in every
+// paint, as before, over the ancestors' picture. Nothing but the edit's
+// ancestors may lie beneath it.
+//
+// The edit gets a style of its own, the application's with one
+// difference: while the edit paints over its picture, it draws no panel
+// for that edit.
 #pragma once
 
 #include <QLineEdit>

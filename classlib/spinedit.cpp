@@ -361,6 +361,12 @@ void TSpinEdit::PlaceButton() {
     button_->setGeometry(width() - TSpinButton::kWidth, 0, TSpinButton::kWidth, height());
 }
 
+void TSpinEdit::moveEvent(QMoveEvent* event) {
+    // Elsewhere, other parts of the ancestors lie beneath.
+    backdrop_.Drop();
+    QLineEdit::moveEvent(event);
+}
+
 void TSpinEdit::resizeEvent(QResizeEvent* event) {
     backdrop_.Drop();
     QLineEdit::resizeEvent(event);

@@ -82,6 +82,12 @@ void TEdit::paintEvent(QPaintEvent* event) {
     deliver([&] { backdrop_.Paint(panel, [&] { QLineEdit::paintEvent(event); }); });
 }
 
+void TEdit::moveEvent(QMoveEvent* event) {
+    // Elsewhere, other parts of the ancestors lie beneath.
+    backdrop_.Drop();
+    QLineEdit::moveEvent(event);
+}
+
 void TEdit::resizeEvent(QResizeEvent* event) {
     backdrop_.Drop();
     QLineEdit::resizeEvent(event);
