@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classlib/calendar.h"
 
+#include <cmath>
+
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 
 #include "classlib/deliver.h"
 #include "classlib/errors.h"
@@ -124,12 +125,13 @@ void TCalendar::InvalidateChangedCells(GridCell selected_before) {
         // One rectangle round the changed cells: painting through a clip of
         // dozens of separate cells costs more than painting the lines
         // between them again.
+        const Grid grid = CellRects();
         QRect changed;
         for (int row = kFirstWeekRow; row < kGridRows; ++row) {
             for (int col = 0; col < kGridColumns; ++col) {
                 const GridCell cell{row, col};
                 if (day_in_layout(offset, days, cell) != day_in_layout(shown_offset_, shown_days_, cell))
-                    changed |= CellRect(cell);
+                    changed |= grid.Of(cell);
             }
         }
         update(changed);
@@ -171,11 +173,15 @@ int TCalendar::RowHeight() const { return cell_size(contentsRect().height(), kGr
 
 // A cell and the line after it repeat every size + 1 pixels from the
 // client's corner; CellAt reads that pitch backwards.
-QRect TCalendar::CellRect(GridCell cell) const {
+QRect TCalendar::CellRect(GridCell cell) const { return CellRects().Of(cell); }
+
+TCalendar::Grid TCalendar::CellRects() const {
     const QRect client = contentsRect();
-    const int w = ColWidth();
-    const int h = RowHeight();
-    return QRect(client.x() + cell.col * (w + kGridLine), client.y() + cell.row * (h + kGridLine), w, h);
+    return Grid{client.topLeft(), cell_size(client.width(), kGridColumns), cell_size(client.height(), kGridRows)};
+}
+
+QRect TCalendar::Grid::Of(GridCell cell) const {
+    return QRect(corner.x() + cell.col * (w + kGridLine), corner.y() + cell.row * (h + kGridLine), w, h);
 }
 
 std::optional<GridCell> TCalendar::CellAt(QPoint point) const {
@@ -206,7 +212,11 @@ void TCalendar::Commit() {
 void TCalendar::PrepareTexts(const QFont& font) {
     // The font as resolved for this widget's screen: a move to a screen of
     // another resolution lays the texts out anew.
-    const QString key = font.key() + u'@' + QString::number(logicalDpiY());
+    const int dpi = logicalDpiY();
+    if (!texts_key_.isEmpty() && dpi == texts_dpi_ && font == texts_font_) return;
+    const QString key = font.key() + u'@' + QString::number(dpi);
+    texts_font_ = font;
+    texts_dpi_ = dpi;
     if (key == texts_key_) return;
     const auto laid_out = [&](const QString& text) {
         auto layout = std::make_unique<QTextLayout>(text, font);
@@ -249,7 +259,44 @@ void draw_centred(QPainter& painter, const QRect& rect, const QTextLayout& layou
     if (clip) painter.restore();
 }
 
+// The selected cell's focus frame: a dotted line round the cell's inside.
+void draw_focus_frame(QPainter& painter, const QRect& rect, const QColor& fore) {
+    QPen pen(fore, 1, Qt::DotLine);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
 }  // namespace
+
+const QPixmap* TCalendar::DayPicture(DayPictures& set, int day, const QRect& rect, const QColor& back,
+                                     const QColor& fore, bool focus_frame) {
+    // At a whole pixel ratio every cell starts and ends on device pixels,
+    // where a copy of the picture gives the very pixels the painting would.
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != std::floor(ratio) || back.alpha() != 255 || day < 1 || day >= static_cast<int>(set.pictures.size()))
+        return nullptr;
+    const PicturesMadeFor made_for{texts_key_, rect.size(), back.rgba(), fore.rgba(), ratio, focus_frame};
+    if (!(made_for == set.made_for)) {
+        for (QPixmap& picture : set.pictures) picture = QPixmap();
+        set.made_for = made_for;
+    }
+    QPixmap& picture = set.pictures[static_cast<std::size_t>(day)];
+    if (picture.isNull()) {
+        QPixmap made(rect.size() * ratio);
+        made.setDevicePixelRatio(ratio);
+        made.fill(back);
+        QPainter painter(&made);
+        const QRect here(QPoint(0, 0), rect.size());
+        painter.setPen(fore);
+        draw_centred(painter, here, *day_texts_[static_cast<std::size_t>(day)]);
+        if (focus_frame) draw_focus_frame(painter, here, fore);
+        painter.end();
+        picture = made;
+    }
+    return &picture;
+}
 
 void TCalendar::paintEvent(QPaintEvent* event) {
     // A change of cells leaves the frame as it is.
@@ -260,15 +307,16 @@ void TCalendar::paintEvent(QPaintEvent* event) {
         const QPalette& pal = palette();
         const QRect client = contentsRect();
         painter.fillRect(client, pal.color(QPalette::Base));
-        const int w = ColWidth();
-        const int h = RowHeight();
+        const Grid grid = CellRects();
+        const int w = grid.w;
+        const int h = grid.h;
         // Grid lines: the grid's extent in the line colour, the cells over it.
         const QSize extent(kGridColumns * (w + kGridLine), kGridRows * (h + kGridLine));
         painter.fillRect(QRect(client.topLeft(), extent), pal.color(QPalette::Mid));
         for (int row = 0; row < kGridRows; ++row) {
             for (int col = 0; col < kGridColumns; ++col) {
                 const GridCell cell{row, col};
-                const QRect rect = CellRect(cell);
+                const QRect rect = grid.Of(cell);
                 if (!event->region().intersects(rect)) continue;
                 const bool header = row == kHeaderRow;
                 const bool selected = !header && cell == selected_;
@@ -278,22 +326,25 @@ void TCalendar::paintEvent(QPaintEvent* event) {
                     // Some palettes' highlight is too light for their
                     // highlighted text; it is deepened until the day reads.
                     fore = pal.color(QPalette::HighlightedText);
-                    back = legible_background(pal.color(QPalette::Highlight), fore);
+                    const QColor highlight = pal.color(QPalette::Highlight);
+                    if (highlight != legible_for_[0] || fore != legible_for_[1]) {
+                        legible_ = legible_background(highlight, fore);
+                        legible_for_ = {highlight, fore};
+                    }
+                    back = legible_;
+                }
+                if (!header) {
+                    const bool focus_frame = selected && hasFocus();
+                    DayPictures& set = selected ? selected_pictures_ : day_pictures_;
+                    if (const QPixmap* picture = DayPicture(set, DayAt(cell), rect, back, fore, focus_frame)) {
+                        painter.drawPixmap(rect.topLeft(), *picture);
+                        continue;
+                    }
                 }
                 painter.fillRect(rect, back);
                 painter.setPen(fore);
                 if (const QTextLayout* text = CellLayout(cell)) draw_centred(painter, rect, *text);
-                if (selected && hasFocus()) {
-                    QStyleOptionFocusRect option;
-                    option.initFrom(this);
-                    option.rect = rect;
-                    option.backgroundColor = back;
-                    QPen pen(fore, 1, Qt::DotLine);
-                    pen.setCosmetic(true);
-                    painter.setPen(pen);
-                    painter.setBrush(Qt::NoBrush);
-                    painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
-                }
+                if (selected && hasFocus()) draw_focus_frame(painter, rect, fore);
             }
         }
     });

@@ -16,6 +16,7 @@
 
 #include <QBasicTimer>
 #include <QFrame>
+#include <QPixmap>
 #include <QTextLayout>
 
 #include "classlib/control.h"
@@ -119,6 +120,15 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The cells' places, worked out once for many cells.
+    struct Grid {
+        QPoint corner;  // of the client area
+        int w = 0;
+        int h = 0;
+        QRect Of(GridCell cell) const;
+    };
+    Grid CellRects() const;
+
     enum class Part { Year, Month, Day };
     void WritePart(Part part, std::int16_t value);
     void Relayout();
@@ -136,6 +146,27 @@ private:
     // (nothing for a blank cell).
     void PrepareTexts(const QFont& font);
     const QTextLayout* CellLayout(GridCell cell) const;
+    // A day's cell as the grid paints it (its background, its number and
+    // for the selected cell of a focused calendar the focus frame), kept
+    // for the cell's size, colours, font and pixel ratio: one set for the
+    // selected cell, one for the others. Nothing where a copy would not
+    // give the same pixels: at a pixel ratio that is not whole, or on a
+    // background that is not opaque.
+    struct PicturesMadeFor {
+        QString texts;
+        QSize size;
+        QRgb back = 0;
+        QRgb fore = 0;
+        qreal ratio = 0;
+        bool focus_frame = false;
+        friend bool operator==(const PicturesMadeFor&, const PicturesMadeFor&) = default;
+    };
+    struct DayPictures {
+        std::array<QPixmap, 32> pictures;
+        PicturesMadeFor made_for;
+    };
+    const QPixmap* DayPicture(DayPictures& set, int day, const QRect& rect, const QColor& back, const QColor& fore,
+                              bool focus_frame);
 
     TDateTime date_;
     SplitDate parts_;
@@ -154,6 +185,15 @@ private:
     std::array<std::unique_ptr<QTextLayout>, 32> day_texts_;
     std::array<std::unique_ptr<QTextLayout>, kDaysInWeek + 1> name_texts_;
     QString texts_key_;
+    QFont texts_font_;
+    int texts_dpi_ = 0;
+    // The selected cell's background, and the highlight and text colours
+    // it was worked out from.
+    QColor legible_;
+    std::array<QColor, 2> legible_for_;
+    // The pictures of days 1 to 31, and the selected day's.
+    DayPictures day_pictures_;
+    DayPictures selected_pictures_;
 };
 
 }  // namespace gestavo

@@ -195,7 +195,8 @@ void TSpinButton::CancelMode() {
     }
 }
 
-TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent), TControl(this), button_(new TSpinButton(this)) {
+TSpinEdit::TSpinEdit(QWidget* parent)
+    : QLineEdit(parent), TControl(this), button_(new TSpinButton(this)), backdrop_(this) {
     setFocusPolicy(Qt::NoFocus);
     // The text area starts one pixel inside the frame, a pixel nearer than
     // a line edit's own, and ends 2 pixels left of the buttons: the buttons
@@ -241,7 +242,20 @@ void TSpinEdit::FitText() {
     fitting_ = false;
 }
 
+void TSpinEdit::paintEvent(QPaintEvent* event) {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    deliver([&] { backdrop_.Paint(panel, [&] { QLineEdit::paintEvent(event); }); });
+}
+
+bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
+    backdrop_.Watch(watched, event);
+    return QLineEdit::eventFilter(watched, event);
+}
+
 void TSpinEdit::changeEvent(QEvent* event) {
+    // A new palette or style changes what lies beneath too.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) backdrop_.Drop();
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange) deliver([this] { FitText(); });
 }
@@ -348,7 +362,14 @@ void TSpinEdit::PlaceButton() {
     button_->setGeometry(width() - TSpinButton::kWidth, 0, TSpinButton::kWidth, height());
 }
 
+void TSpinEdit::moveEvent(QMoveEvent* event) {
+    // Elsewhere, other parts of the ancestors lie beneath.
+    backdrop_.Drop();
+    QLineEdit::moveEvent(event);
+}
+
 void TSpinEdit::resizeEvent(QResizeEvent* event) {
+    backdrop_.Drop();
     QLineEdit::resizeEvent(event);
     PlaceButton();
     deliver([this] { FitText(); });

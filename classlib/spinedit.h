@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "classlib/backdrop.h"
 #include "classlib/control.h"
 
 namespace gestavo {
@@ -61,6 +62,8 @@ private:
     QColor image_color_;
 };
 
+// Opaque, as TEdit is: a new number repaints the field and its arrows, not
+// what lies beneath them.
 class TSpinEdit : public QLineEdit, public TControl {
 public:
     explicit TSpinEdit(QWidget* parent);
@@ -99,7 +102,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void FontChanged() override { FitText(); }
 
 private:
@@ -114,6 +120,7 @@ private:
     std::int32_t max_value_ = 0;
     std::int32_t increment_ = 1;
     bool fitting_ = false;
+    PanelBackdrop backdrop_;
 };
 
 }  // namespace gestavo

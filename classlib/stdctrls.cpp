@@ -28,9 +28,8 @@
 
 namespace gestavo {
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this) {
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this), backdrop_(this) {
     setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TEdit::SetText(const std::string& text) { SetText(QString::fromStdString(text)); }
@@ -78,65 +77,32 @@ void TEdit::focusInEvent(QFocusEvent* event) {
     if (!auto_select_) deselect();
 }
 
-const QPixmap& TEdit::Backdrop() {
-    if (!backdrop_.isNull() || size().isEmpty()) return backdrop_;
-    // The ancestors from the nearest one that fills its background down to
-    // the parent, each painting itself where the edit lies, as the window
-    // paints them beneath a see-through edit.
-    std::vector<QWidget*> beneath;
-    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
-        beneath.push_back(widget);
-        widget->installEventFilter(this);  // once: installing again moves it
-        if (widget->isWindow() || widget->autoFillBackground()) break;
-    }
-    const qreal ratio = devicePixelRatioF();
-    QPixmap picture(size() * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    painting_backdrop_ = true;
-    {
-        QPainter painter(&picture);
-        for (auto it = beneath.rbegin(); it != beneath.rend(); ++it) {
-            QWidget* widget = *it;
-            const QRegion here(QRect(mapTo(widget, QPoint(0, 0)), size()));
-            const bool bottom = it == beneath.rbegin();
-            widget->render(&painter, QPoint(0, 0), here,
-                           bottom ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
-        }
-    }
-    painting_backdrop_ = false;
-    backdrop_ = picture;
-    return backdrop_;
+void TEdit::paintEvent(QPaintEvent* event) {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    deliver([&] { backdrop_.Paint(panel, [&] { QLineEdit::paintEvent(event); }); });
 }
 
-void TEdit::paintEvent(QPaintEvent* event) {
-    deliver([this] {
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, Backdrop());
-    });
-    QLineEdit::paintEvent(event);
+void TEdit::moveEvent(QMoveEvent* event) {
+    // Elsewhere, other parts of the ancestors lie beneath.
+    backdrop_.Drop();
+    QLineEdit::moveEvent(event);
 }
 
 void TEdit::resizeEvent(QResizeEvent* event) {
-    backdrop_ = QPixmap();
+    backdrop_.Drop();
     QLineEdit::resizeEvent(event);
 }
 
 void TEdit::changeEvent(QEvent* event) {
     // A new palette or style changes what lies beneath too; the ancestors
     // repaint then, which also drops the picture, but not always first.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) backdrop_ = QPixmap();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) backdrop_.Drop();
     QLineEdit::changeEvent(event);
 }
 
 bool TEdit::eventFilter(QObject* watched, QEvent* event) {
-    // Only a paint of an ancestor where the edit lies can change what is
-    // beneath it.
-    if (event->type() == QEvent::Paint && !painting_backdrop_ && !backdrop_.isNull() && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        const QRect here(mapTo(widget, QPoint(0, 0)), size());
-        if (static_cast<QPaintEvent*>(event)->region().intersects(here)) backdrop_ = QPixmap();
-    }
+    backdrop_.Watch(watched, event);
     return QLineEdit::eventFilter(watched, event);
 }
 

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 
+#include "classlib/backdrop.h"
 #include "classlib/control.h"
 
 namespace gestavo {
@@ -23,9 +24,9 @@ namespace gestavo {
 // first shown is not announced.
 //
 // It is opaque: a new text repaints the edit alone, not the group box or
-// form beneath it. What shows through its rounded corners is kept as a
-// picture of the ancestors beneath it, painted again only after one of them
-// has painted. Nothing but its ancestors may lie beneath it.
+// form beneath it. What shows through its rounded corners, and its frame,
+// are kept as a picture (PanelBackdrop). Nothing but its ancestors may lie
+// beneath it.
 class TEdit : public QLineEdit, public TControl {
 public:
     explicit TEdit(QWidget* parent);
@@ -47,12 +48,11 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    const QPixmap& Backdrop();
-
     bool auto_select_ = true;
     bool announce_changes_ = false;
     // The text last announced, or shown before the window was; the timer
@@ -60,8 +60,7 @@ private:
     // idle again.
     QString announced_;
     QBasicTimer announce_timer_;
-    QPixmap backdrop_;  // null until painted, and after an ancestor painted
-    bool painting_backdrop_ = false;
+    PanelBackdrop backdrop_;
 };
 
 // A multi-line text; read-only here.

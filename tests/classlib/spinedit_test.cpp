@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 #include "classlib/numtext.h"
@@ -301,6 +304,79 @@ TEST_F(SpinEditTest, AnErrorInTheHandlerReachesTheReportAndTheTextStays) {
     ASSERT_EQ(recorder.errors.size(), 1u);
     EXPECT_EQ(recorder.errors[0].class_name, "EConvertError");
     EXPECT_EQ(recorder.errors[0].message, "Invalid argument to date encode");
+}
+
+// How many paints a widget receives.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+QImage shown(QWidget* window) {
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The field in a group box, as the cycle length stands. It is opaque: a new
+// number repaints the field alone. Its frame, kept as a picture, follows
+// the number, the focus and the palette: the window shows what it shows
+// when the field is made in that state at once.
+TEST(SpinEditPaintTest, OpaqueFrameFollowsValueFocusAndPalette) {
+    struct Window {
+        test::Host host;
+        QGroupBox box{QStringLiteral(" Cycle "), &host};
+        QLineEdit other{&box};
+        TSpinEdit field{&box};
+        explicit Window(std::int32_t value) {
+            host.resize(200, 80);
+            box.setGeometry(10, 4, 165, 55);
+            other.setGeometry(80, 20, 60, 24);
+            field.setGeometry(19, 23, 42, 26);
+            // No text cursor, which blinks.
+            field.setReadOnly(true);
+            field.setFocusPolicy(Qt::StrongFocus);
+            field.SetValue(value);
+        }
+    };
+    Window changed(28);
+    changed.host.ShowActive();
+    changed.other.setFocus();
+    QCoreApplication::processEvents();
+    PaintCount box_paints(&changed.box);
+    PaintCount host_paints(&changed.host);
+    changed.field.SetValue(29);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box_paints.paints, 0);
+    EXPECT_EQ(host_paints.paints, 0);
+    changed.field.setFocus();
+    QCoreApplication::processEvents();
+    const QImage focused = shown(&changed.host);
+    changed.other.setFocus();
+    QCoreApplication::processEvents();
+    const QImage unfocused = shown(&changed.host);
+    QPalette palette = changed.host.palette();
+    palette.setColor(QPalette::Window, QColor(0x30, 0x60, 0x90));
+    changed.host.setPalette(palette);
+    QCoreApplication::processEvents();
+    const QImage repainted = shown(&changed.host);
+    EXPECT_FALSE(focused == unfocused);
+
+    // Each state shown first in a window of its own.
+    const auto fresh = [&](bool focus, bool recoloured) {
+        Window made(29);
+        if (recoloured) made.host.setPalette(palette);
+        (focus ? static_cast<QWidget&>(made.field) : made.other).setFocus();
+        made.host.ShowActive();
+        QCoreApplication::processEvents();
+        return shown(&made.host);
+    };
+    EXPECT_TRUE(fresh(true, false) == focused);
+    EXPECT_TRUE(fresh(false, false) == unfocused);
+    EXPECT_TRUE(fresh(false, true) == repainted);
 }
 
 }  // namespace
