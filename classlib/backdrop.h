@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An opaque line edit: what shows through its rounded corners, and its
 // panel, kept as one picture.
 //
