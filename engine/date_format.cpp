@@ -180,43 +180,40 @@ Op read_field(const char*& next, const char* stop) noexcept {
 // the stack and reads a longer pattern in several rounds.
 constexpr std::size_t kChunkPieces = 16;
 
-// Pieces read from a pattern, and the longest text they write.
+// Pieces read from a pattern; the first `count` are read.
 struct PieceChunk {
-    std::array<PatternPiece, kChunkPieces> pieces;  // the first `count` are read
+    std::array<PatternPiece, kChunkPieces> pieces;
     std::size_t count = 0;
-    std::size_t max_length = 0;
 };
 
 // The one reader of patterns: reads the pattern from `next`, which stops
 // before `stop`, into pieces, until the pattern ends or the chunk is full,
-// and moves `next` past what it read. A character opens a new piece after a
-// field or after a full literal; a field ends the piece it follows, or stands
-// alone after a field. A full chunk stops at the character that would open a
-// new piece, so that the next reading goes on with exactly the pieces that
-// one reading of the whole pattern would give.
+// and moves `next` past what it read. Each piece takes up to kLiteralChunk
+// literal characters and then the field that follows them, if one does; the
+// next character opens a new piece. A full chunk stops at the character that
+// would open a new piece, so that the next reading goes on with exactly the
+// pieces that one reading of the whole pattern would give.
 void read_pieces(const char*& next, const char* stop, PieceChunk& chunk) noexcept {
-    std::size_t count = 0;
-    while (next != stop) {
-        const bool literal = field_of(*next) == Field::none;
-        if (count == 0 || chunk.pieces[count - 1].op != Op::none ||
-            (literal && chunk.pieces[count - 1].literal_length == kLiteralChunk)) {
-            if (count == kChunkPieces) {
+    const char* at = next;
+    PatternPiece* piece = chunk.pieces.data();
+    PatternPiece* const last = piece + kChunkPieces;
+    for (; at != stop && piece != last; ++piece) {
+        *piece = PatternPiece{};
+        std::uint8_t length = 0;
+        do {
+            if (field_of(*at) != Field::none) {
+                piece->op = read_field(at, stop);
                 break;
             }
-            chunk.pieces[count++] = PatternPiece{};
-        }
-        PatternPiece& piece = chunk.pieces[count - 1];
-        if (literal) {
-            piece.literal[piece.literal_length++] = *next++;
-        } else {
-            piece.op = read_field(next, stop);
-        }
+            if (length == kLiteralChunk) {
+                break;
+            }
+            piece->literal[length++] = *at;
+        } while (++at != stop);
+        piece->literal_length = length;
     }
-    chunk.count = count;
-    chunk.max_length = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        chunk.max_length += max_length_of(chunk.pieces[i]);
-    }
+    next = at;
+    chunk.count = static_cast<std::size_t>(piece - chunk.pieces.data());
 }
 
 // The fields a rendering needs, worked out once before any piece is written.
@@ -356,15 +353,18 @@ std::size_t render_pattern(char* work, std::string_view pattern, TDateTime x) no
     PieceChunk chunk;
     while (next != stop && at < full) {
         read_pieces(next, stop, chunk);
+        // The longest text of the chunk is not worked out: each piece is
+        // checked instead, which costs less than the sum.
         at = put_pieces(at, full, chunk.pieces.data(), chunk.pieces.data() + chunk.count,
-                        chunk.max_length, date);
+                        std::numeric_limits<std::size_t>::max(), date);
     }
     return static_cast<std::size_t>(at - work);
 }
 
 // Renders x by pieces read before into a work buffer of kWorkLength
-// characters; gives the text's length.
-std::size_t render_pieces(char* work, const PatternPiece* first, const PatternPiece* end,
+// characters; gives the text's length. Inlined into DateFormat's renderings,
+// which pass on their pieces without a call between.
+[[gnu::always_inline]] inline std::size_t render_pieces(char* work, const PatternPiece* first, const PatternPiece* end,
                           std::size_t max_length, TDateTime x) noexcept {
     const RenderFields date(day_of(x));
     return static_cast<std::size_t>(
@@ -399,8 +399,8 @@ DateFormat::DateFormat(std::string_view pattern) {
         read_pieces(next, stop, chunk);
         for (std::size_t i = 0; i < chunk.count; ++i) {
             pieces_.push_back(Piece{chunk.pieces[i]});
+            max_length_ += max_length_of(chunk.pieces[i]);
         }
-        max_length_ += chunk.max_length;
     }
 }
 
