@@ -136,9 +136,9 @@ constexpr Op field_op(Field field, std::size_t run) noexcept {
 
 // One piece of a pattern: up to kLiteralChunk characters copied as they are,
 // then at most one field. "ddd dd, mmm yyy" is four pieces: ddd, " dd",
-// ", mmm" and " yyy".
-// Reading gives each piece its start as PatternPiece{}, all zero; without
-// member initialisers, a chunk of pieces on the stack is not cleared first.
+// ", mmm" and " yyy". Reading starts each piece as PatternPiece{}, all zero;
+// without member initialisers, a chunk of pieces on the stack is not cleared
+// before it is read into.
 struct PatternPiece {
     std::array<char, kLiteralChunk> literal;
     std::uint8_t literal_length;
@@ -364,8 +364,10 @@ std::size_t render_pattern(char* work, std::string_view pattern, TDateTime x) no
 // Renders x by pieces read before into a work buffer of kWorkLength
 // characters; gives the text's length. Inlined into DateFormat's renderings,
 // which pass on their pieces without a call between.
-[[gnu::always_inline]] inline std::size_t render_pieces(char* work, const PatternPiece* first, const PatternPiece* end,
-                          std::size_t max_length, TDateTime x) noexcept {
+[[gnu::always_inline]] inline std::size_t render_pieces(char* work, const PatternPiece* first,
+                                                       const PatternPiece* end,
+                                                       std::size_t max_length,
+                                                       TDateTime x) noexcept {
     const RenderFields date(day_of(x));
     return static_cast<std::size_t>(
         put_pieces(work, work + kMaxRenderedLength, first, end, max_length, date) - work);
