@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Dates rendered by a pattern (the rules are in date_format.h).
 //
-// How rendering works. One reader (read_step) takes a pattern apart into
-// literal characters and fields. A DateFormat gathers them once into pieces:
-// up to eight literal characters, then at most one field; render_date writes
-// each as it is read. Either way the text goes into a work buffer with a few
+// How rendering works. One reader (read_pieces) takes a pattern apart into
+// pieces: up to eight literal characters, then at most one field. A
+// DateFormat keeps every piece of its pattern; render_date reads a chunk of
+// pieces into a fixed array on the stack, writes them, and reads on. Either
+// way one writer (put_pieces) puts the text into a work buffer with a few
 // fixed-size stores instead of loops over characters: a piece's literal
 // characters as one 8-byte store whatever their number, a name as one 4-byte
 // store, two digits as one 2-byte store from a table. Such a store may reach
 // past the text written so far; what follows overwrites what lies beyond,
 // and the work buffer has room for it after the last one. So no store is
-// checked against the end: a rendering checks at most once per piece (or
-// per character and field) whether the text has reached kMaxRenderedLength,
-// and cuts the text there at the end. The caller's buffer, or the string,
-// only ever receives the text itself, in one copy.
+// checked against the end: a rendering checks at most once per piece
+// whether the text has reached kMaxRenderedLength, and not at all when the
+// longest text of the pieces fits, and cuts the text there at the end. The
+// caller's buffer, or the string, only ever receives the text itself, in
+// one copy.
 #include "engine/date_format.h"
 
 #include <array>
@@ -134,12 +136,15 @@ constexpr Op field_op(Field field, std::size_t run) noexcept {
 
 // One piece of a pattern: up to kLiteralChunk characters copied as they are,
 // then at most one field. "ddd dd, mmm yyy" is four pieces: ddd, " dd",
-// ", mmm" and " yyy".
+// ", mmm" and " yyy". Reading starts each piece as PatternPiece{}, all zero;
+// without member initialisers, a chunk of pieces on the stack is not cleared
+// before it is read into.
 struct PatternPiece {
-    std::array<char, kLiteralChunk> literal{};
-    std::uint8_t literal_length = 0;
-    Op op = Op::none;
+    std::array<char, kLiteralChunk> literal;
+    std::uint8_t literal_length;
+    Op op;
 };
+static_assert(Op{} == Op::none);
 
 // The longest text a piece writes.
 constexpr std::size_t max_length_of(const PatternPiece& piece) noexcept {
@@ -171,20 +176,44 @@ Op read_field(const char*& next, const char* stop) noexcept {
     return field_op(field_of(*first), static_cast<std::size_t>(next - first));
 }
 
-// The one reader of patterns: reads what starts at `next`, in a pattern
-// that stops before `stop`, moves `next` past it and hands it on. A run of
-// d, m or y goes to field(op); any other character is read alone and goes to
-// literal(c). Gives what they give. DateFormat gathers what it reads into
-// pieces; render_date writes it as it goes, with no pieces between, as
-// gathering characters into a piece would have the piece's 8-byte load wait
-// for the single-byte stores that filled it.
-template <class OnLiteral, class OnField>
-[[gnu::always_inline]] inline auto read_step(const char*& next, const char* stop, OnLiteral literal,
-                                             OnField field) noexcept {
-    if (field_of(*next) == Field::none) {
-        return literal(*next++);
+// Most pieces one reading of a pattern gathers: render_date keeps them on
+// the stack and reads a longer pattern in several rounds.
+constexpr std::size_t kChunkPieces = 16;
+
+// Pieces read from a pattern; the first `count` are read.
+struct PieceChunk {
+    std::array<PatternPiece, kChunkPieces> pieces;
+    std::size_t count = 0;
+};
+
+// The one reader of patterns: reads the pattern from `next`, which stops
+// before `stop`, into pieces, until the pattern ends or the chunk is full,
+// and moves `next` past what it read. Each piece takes up to kLiteralChunk
+// literal characters and then the field that follows them, if one does; the
+// next character opens a new piece. A full chunk stops at the character that
+// would open a new piece, so that the next reading goes on with exactly the
+// pieces that one reading of the whole pattern would give.
+void read_pieces(const char*& next, const char* stop, PieceChunk& chunk) noexcept {
+    const char* at = next;
+    PatternPiece* piece = chunk.pieces.data();
+    PatternPiece* const last = piece + kChunkPieces;
+    for (; at != stop && piece != last; ++piece) {
+        *piece = PatternPiece{};
+        std::uint8_t length = 0;
+        do {
+            if (field_of(*at) != Field::none) {
+                piece->op = read_field(at, stop);
+                break;
+            }
+            if (length == kLiteralChunk) {
+                break;
+            }
+            piece->literal[length++] = *at;
+        } while (++at != stop);
+        piece->literal_length = length;
     }
-    return field(read_field(next, stop));
+    next = at;
+    chunk.count = static_cast<std::size_t>(piece - chunk.pieces.data());
 }
 
 // The fields a rendering needs, worked out once before any piece is written.
@@ -291,32 +320,57 @@ char* put_year(char* at, std::uint32_t year) noexcept {
     return put_field(at + piece.literal_length, piece.op, date);
 }
 
-// The text in a work buffer, cut at kMaxRenderedLength.
-std::size_t cut_length(const char* work, const char* at) noexcept {
-    const auto length = static_cast<std::size_t>(at - work);
-    return length < kMaxRenderedLength ? length : kMaxRenderedLength;
+// Writes pieces from `at`, in a work buffer of kWorkLength characters whose
+// text is full at `full`; `max_length` is the longest text the pieces write.
+// Gives the end of the text, cut at `full`. When the longest text fits, no
+// piece is checked; else the text is checked before each piece, so a piece
+// starts at most at kMaxRenderedLength - 1.
+[[gnu::always_inline]] inline char* put_pieces(char* at, char* full, const PatternPiece* piece,
+                                               const PatternPiece* end, std::size_t max_length,
+                                               const RenderFields& date) noexcept {
+    if (max_length <= static_cast<std::size_t>(full - at)) {
+        for (; piece != end; ++piece) {
+            at = put_piece(at, *piece, date);
+        }
+        return at;
+    }
+    for (; piece != end && at < full; ++piece) {
+        at = put_piece(at, *piece, date);
+    }
+    return at < full ? at : full;
 }
 
-// Renders x by a pattern into a work buffer of kWorkLength characters,
-// writing each character and field as it is read; gives the text's length.
-// The text is checked against kMaxRenderedLength after each, so a field
-// starts at most at kMaxRenderedLength - 1.
+// Renders x by a pattern into a work buffer of kWorkLength characters; gives
+// the text's length. The pattern is read a chunk of pieces at a time, each
+// written before the next is read, until the pattern ends or the text is
+// full.
 std::size_t render_pattern(char* work, std::string_view pattern, TDateTime x) noexcept {
     const RenderFields date(day_of(x));
     char* at = work;
-    const char* const full = work + kMaxRenderedLength;
+    char* const full = work + kMaxRenderedLength;
     const char* next = pattern.data();
     const char* const stop = next + pattern.size();
+    PieceChunk chunk;
     while (next != stop && at < full) {
-        at = read_step(
-            next, stop,
-            [at](char c) {
-                *at = c;
-                return at + 1;
-            },
-            [at, &date](Op op) { return put_field(at, op, date); });
+        read_pieces(next, stop, chunk);
+        // The longest text of the chunk is not worked out: each piece is
+        // checked instead, which costs less than the sum.
+        at = put_pieces(at, full, chunk.pieces.data(), chunk.pieces.data() + chunk.count,
+                        std::numeric_limits<std::size_t>::max(), date);
     }
-    return cut_length(work, at);
+    return static_cast<std::size_t>(at - work);
+}
+
+// Renders x by pieces read before into a work buffer of kWorkLength
+// characters; gives the text's length. Inlined into DateFormat's renderings,
+// which pass on their pieces without a call between.
+[[gnu::always_inline]] inline std::size_t render_pieces(char* work, const PatternPiece* first,
+                                                       const PatternPiece* end,
+                                                       std::size_t max_length,
+                                                       TDateTime x) noexcept {
+    const RenderFields date(day_of(x));
+    return static_cast<std::size_t>(
+        put_pieces(work, work + kMaxRenderedLength, first, end, max_length, date) - work);
 }
 
 }  // namespace
@@ -340,28 +394,15 @@ std::string render_date(std::string_view pattern, TDateTime x) {
 }
 
 DateFormat::DateFormat(std::string_view pattern) {
-    // A character opens a new piece after a field or a full literal; a
-    // field ends the piece it follows, or stands alone after a field.
-    const auto open_piece = [this](bool after_full_literal) -> Piece& {
-        if (pieces_.empty() || pieces_.back().op != Op::none || after_full_literal) {
-            pieces_.emplace_back();
-        }
-        return pieces_.back();
-    };
     const char* next = pattern.data();
     const char* const stop = next + pattern.size();
+    PieceChunk chunk;
     while (next != stop) {
-        read_step(
-            next, stop,
-            [&](char c) {
-                const bool full = !pieces_.empty() && pieces_.back().literal_length == kLiteralChunk;
-                Piece& piece = open_piece(full);
-                piece.literal[piece.literal_length++] = c;
-            },
-            [&](Op op) { open_piece(false).op = op; });
-    }
-    for (const Piece& piece : pieces_) {
-        max_length_ += max_length_of(piece);
+        read_pieces(next, stop, chunk);
+        for (std::size_t i = 0; i < chunk.count; ++i) {
+            pieces_.push_back(Piece{chunk.pieces[i]});
+            max_length_ += max_length_of(chunk.pieces[i]);
+        }
     }
 }
 
@@ -371,29 +412,10 @@ DateFormat& DateFormat::operator=(const DateFormat&) = default;
 DateFormat& DateFormat::operator=(DateFormat&&) noexcept = default;
 DateFormat::~DateFormat() = default;
 
-// Renders into a work buffer of kWorkLength characters; gives the length of
-// the text.
-std::size_t DateFormat::render_work(char* work, TDateTime x) const noexcept {
-    const RenderFields date(day_of(x));
-    char* at = work;
-    if (max_length_ <= kMaxRenderedLength) {
-        // The longest text fits, so no piece can start past the end, and no
-        // piece is checked.
-        for (const Piece& piece : pieces_) {
-            at = put_piece(at, piece, date);
-        }
-        return static_cast<std::size_t>(at - work);
-    }
-    const char* const full = work + kMaxRenderedLength;
-    for (auto piece = pieces_.begin(); piece != pieces_.end() && at < full; ++piece) {
-        at = put_piece(at, *piece, date);
-    }
-    return cut_length(work, at);
-}
-
 std::size_t DateFormat::render_to(char* out, TDateTime x) const noexcept {
     char work[kWorkLength];
-    const std::size_t length = render_work(work, x);
+    const Piece* const first = pieces_.data();
+    const std::size_t length = render_pieces(work, first, first + pieces_.size(), max_length_, x);
     std::memcpy(out, work, length);
     return length;
 }
@@ -402,7 +424,8 @@ std::string DateFormat::render(TDateTime x) const {
     // The string is made once from the finished text, with its exact size:
     // one allocation and one copy.
     char work[kWorkLength];
-    return std::string(work, render_work(work, x));
+    const Piece* const first = pieces_.data();
+    return std::string(work, render_pieces(work, first, first + pieces_.size(), max_length_, x));
 }
 
 }  // namespace gestavo

@@ -71,10 +71,6 @@ private:
     // What the pattern was read into; date_format.cpp defines it.
     struct Piece;
 
-    // Renders into a work buffer longer than any text, where a piece may
-    // store past its own characters; gives the length of the text.
-    std::size_t render_work(char* work, TDateTime x) const noexcept;
-
     std::vector<Piece> pieces_;
     std::size_t max_length_ = 0;
 };
