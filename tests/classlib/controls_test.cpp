@@ -47,21 +47,6 @@ TEST(EditTest, ReadOnlyAndFocusingSelectsNothing) {
     EXPECT_EQ(edit.selectedText(), QStringLiteral("Sun 08, Jun 1997"));
 }
 
-// How many paints a widget receives.
-class PaintCount : public QObject {
-public:
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-    int paints = 0;
-};
-
-QImage shown(QWidget* window) {
-    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 // The edit in a group box, as the due date stands, beside a plain Qt line
 // edit in the same place: what the window shows is the same, also after a
 // new text, but the new text repaints the edit alone.
@@ -87,16 +72,16 @@ TEST(EditTest, OpaqueOverWhatLiesBeneath) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours.host));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain.host));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(shown(&ours.host) == shown(&plain.host));
+    EXPECT_TRUE(test::shown(&ours.host) == test::shown(&plain.host));
 
-    PaintCount box_paints(&ours.box);
-    PaintCount host_paints(&ours.host);
+    test::PaintCount box_paints(&ours.box);
+    test::PaintCount host_paints(&ours.host);
     for (Window* w : {&ours, &plain}) {
         w->edit->setText(QStringLiteral("Mon 22, Dec 2025"));
         w->edit->setCursorPosition(0);
     }
     QCoreApplication::processEvents();
-    EXPECT_TRUE(shown(&ours.host) == shown(&plain.host));
+    EXPECT_TRUE(test::shown(&ours.host) == test::shown(&plain.host));
     EXPECT_EQ(box_paints.paints, 0);
     EXPECT_EQ(host_paints.paints, 0);
 
@@ -105,7 +90,7 @@ TEST(EditTest, OpaqueOverWhatLiesBeneath) {
     palette.setColor(QPalette::Window, QColor(0x30, 0x60, 0x90));
     for (Window* w : {&ours, &plain}) w->host.setPalette(palette);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(shown(&ours.host) == shown(&plain.host));
+    EXPECT_TRUE(test::shown(&ours.host) == test::shown(&plain.host));
 }
 
 // The picture of Fusion's group box frames is found in the pixmap cache

@@ -306,21 +306,6 @@ TEST_F(SpinEditTest, AnErrorInTheHandlerReachesTheReportAndTheTextStays) {
     EXPECT_EQ(recorder.errors[0].message, "Invalid argument to date encode");
 }
 
-// How many paints a widget receives.
-class PaintCount : public QObject {
-public:
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-    int paints = 0;
-};
-
-QImage shown(QWidget* window) {
-    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 // The field in a group box, as the cycle length stands. It is opaque: a new
 // number repaints the field alone. Its frame, kept as a picture, follows
 // the number, the focus and the palette: the window shows what it shows
@@ -346,23 +331,23 @@ TEST(SpinEditPaintTest, OpaqueFrameFollowsValueFocusAndPalette) {
     changed.host.ShowActive();
     changed.other.setFocus();
     QCoreApplication::processEvents();
-    PaintCount box_paints(&changed.box);
-    PaintCount host_paints(&changed.host);
+    test::PaintCount box_paints(&changed.box);
+    test::PaintCount host_paints(&changed.host);
     changed.field.SetValue(29);
     QCoreApplication::processEvents();
     EXPECT_EQ(box_paints.paints, 0);
     EXPECT_EQ(host_paints.paints, 0);
     changed.field.setFocus();
     QCoreApplication::processEvents();
-    const QImage focused = shown(&changed.host);
+    const QImage focused = test::shown(&changed.host);
     changed.other.setFocus();
     QCoreApplication::processEvents();
-    const QImage unfocused = shown(&changed.host);
+    const QImage unfocused = test::shown(&changed.host);
     QPalette palette = changed.host.palette();
     palette.setColor(QPalette::Window, QColor(0x30, 0x60, 0x90));
     changed.host.setPalette(palette);
     QCoreApplication::processEvents();
-    const QImage repainted = shown(&changed.host);
+    const QImage repainted = test::shown(&changed.host);
     EXPECT_FALSE(focused == unfocused);
 
     // Each state shown first in a window of its own.
@@ -372,7 +357,7 @@ TEST(SpinEditPaintTest, OpaqueFrameFollowsValueFocusAndPalette) {
         (focus ? static_cast<QWidget&>(made.field) : made.other).setFocus();
         made.host.ShowActive();
         QCoreApplication::processEvents();
-        return shown(&made.host);
+        return test::shown(&made.host);
     };
     EXPECT_TRUE(fresh(true, false) == focused);
     EXPECT_TRUE(fresh(false, false) == unfocused);

@@ -14,8 +14,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -161,6 +165,22 @@ inline BoxSeen answer_box(const std::function<void()>& action) {
     poll.stop();
     EXPECT_LE(seen.boxes, 1) << "more than one message box";
     return seen;
+}
+
+// How many paints a widget receives.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// What a top-level window shows on its screen, as 32-bit RGB.
+inline QImage shown(QWidget* window) {
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace gestavo::test
