@@ -17,19 +17,13 @@
 # Prints the medians over the rounds, in microseconds of CPU per key.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if [ -z "${KEYS_BENCH_BUS:-}" ]; then
-  export KEYS_BENCH_BUS=1
-  exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
-fi
+. bench/session.sh
+in_private_bus "$0" "$@"
 rounds=${1:-5}
 keys=${2:-400}
-build=${BUILD_DIR:-build/default}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake --preset default -B "$build"
-fi
-cmake --build "$build" --target gestavo bare_text_window >/dev/null
-gestavo=${PROGRAM:-$(find "$build" -type f -name gestavo -perm -u+x | head -n 1)}
-bare_text=$(find "$build" -type f -name bare_text_window -perm -u+x | head -n 1)
+build_targets gestavo bare_text_window
+gestavo=${PROGRAM:-$(find_binary gestavo)}
+bare_text=$(find_binary bare_text_window)
 
 work=$(mktemp -d)
 pids=()
@@ -40,7 +34,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-. bench/private_xvfb.sh
 start_private_xvfb "$work/xvfb.log" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp
 pids+=("$XVFB_PID")
 mkdir -m 700 "$work/run"

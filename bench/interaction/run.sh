@@ -16,25 +16,17 @@
 # PARTS, which of "timed instructions growth" to run (default all three).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if [ -z "${INTERACTION_BENCH_BUS:-}" ]; then
-  export INTERACTION_BENCH_BUS=1
-  exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
-fi
+. bench/session.sh
+in_private_bus "$0" "$@"
 repetitions=${1:-10}
 growth_steps=${2:-10000}
 parts=${PARTS:-timed instructions growth}
-build=${BUILD_DIR:-build/default}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake --preset default -B "$build"
-fi
-cmake --build "$build" --target interaction_bench >/dev/null
-bench=$(find "$build" -type f -name interaction_bench -perm -u+x | head -n 1)
-[ -n "$bench" ] || { echo "run.sh: interaction_bench was not built" >&2; exit 2; }
+build_targets interaction_bench
+bench=$(find_binary interaction_bench)
 
 work=$(mktemp -d)
 XVFB_PID=
 trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
-. bench/private_xvfb.sh
 start_private_xvfb "$work/xvfb.log" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp
 xvfb_display=$DISPLAY
 mkdir -m 700 "$work/run"

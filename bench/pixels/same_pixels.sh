@@ -15,13 +15,10 @@
 # A focused editable field blinks its text cursor; every screenshot is
 # taken soon after the step's last key, while the cursor shows, in both.
 set -euo pipefail
-. "$(dirname "$0")/../private_xvfb.sh"
+. "$(dirname "$0")/../session.sh"
 [ $# -ge 2 ] || { sed -n '2,14p' "$0" >&2; exit 2; }
 # One private session bus for both runs, gone with the script.
-if [ -z "${SAME_PIXELS_BUS:-}" ]; then
-  export SAME_PIXELS_BUS=1
-  exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
-fi
+in_private_bus "$0" "$@"
 before=$1 after=$2
 shots=${3:-}
 work=$(mktemp -d)

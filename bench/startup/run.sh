@@ -19,24 +19,10 @@
 # another build of the program to measure with this build's yardsticks.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if [ -z "${STARTUP_BENCH_BUS:-}" ]; then
-  export STARTUP_BENCH_BUS=1
-  exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
-fi
+. bench/session.sh
+in_private_bus "$0" "$@"
 runs=${1:-20}
-build=${BUILD_DIR:-build/default}
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake --preset default -B "$build"
-fi
-cmake --build "$build" --target gestavo bare_window bare_text_window startup_watch >/dev/null
-
-find_binary() {
-  local found
-  found=$(find "$build" -type f -name "$1" -perm -u+x | head -n 1)
-  [ -n "$found" ] || { echo "run.sh: $1 was not built" >&2; exit 2; }
-  echo "$found"
-}
+build_targets gestavo bare_window bare_text_window startup_watch
 gestavo=${PROGRAM:-$(find_binary gestavo)}
 bare=$(find_binary bare_window)
 bare_text=$(find_binary bare_text_window)
@@ -47,7 +33,6 @@ watch=$(find_binary startup_watch)
 work=$(mktemp -d)
 XVFB_PID=
 trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
-. bench/private_xvfb.sh
 start_private_xvfb "$work/xvfb.log" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 mkdir -m 700 "$work/run"

@@ -1,6 +1,33 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by the benchmark scripts: start_private_xvfb starts an Xvfb of
-# our own on a free display and sets DISPLAY and XVFB_PID. Xvfb's
+# Sourced by the benchmark scripts: what each of them sets up the same way.
+#
+# in_private_bus runs the calling script again, once, under a session bus
+# of its own, as a desktop has one.
+in_private_bus() {  # the script, its arguments...
+  [ -z "${GESTAVO_BENCH_BUS:-}" ] || return 0
+  export GESTAVO_BENCH_BUS=1
+  exec dbus-run-session -- "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+}
+
+# build_targets configures BUILD_DIR (default build/default) with the
+# default preset when it does not exist yet and builds the targets named;
+# find_binary then gives the path of one executable built there.
+build=${BUILD_DIR:-build/default}
+build_targets() {  # targets...
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake --preset default -B "$build"
+  fi
+  cmake --build "$build" --target "$@" >/dev/null
+}
+find_binary() {  # name
+  local found
+  found=$(find "$build" -type f -name "$1" -perm -u+x | head -n 1)
+  [ -n "$found" ] || { echo "$(basename "$0"): $1 was not built" >&2; exit 2; }
+  echo "$found"
+}
+
+# start_private_xvfb starts an Xvfb of our own on a free display and sets
+# DISPLAY and XVFB_PID. Xvfb's
 # -displayfd is not used: beside other X servers in other file-system
 # namespaces it can pick a display whose socket another server holds. A
 # display is ours when our server is still running once its socket is
