@@ -49,6 +49,28 @@ bool same_panel(const QStyleOptionFrame& a, const QStyleOptionFrame& b) {
 PanelBackdrop::PanelBackdrop(QLineEdit* edit) : edit_(edit) {
     edit->setAttribute(Qt::WA_OpaquePaintEvent);
     edit->setStyle(panel_picture_style());
+    edit->installEventFilter(this);
+}
+
+bool PanelBackdrop::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != edit_) {
+        Watch(watched, event);
+        return false;
+    }
+    switch (event->type()) {
+    // Elsewhere, other parts of the ancestors lie beneath.
+    case QEvent::Move:
+    case QEvent::Resize:
+    // A new palette or style changes what lies beneath too; the ancestors
+    // repaint then, which also drops the picture, but not always first.
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        Drop();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 PanelBackdrop::SkipPanel::SkipPanel(const QWidget* edit) : previous(g_panel_drawn) { g_panel_drawn = edit; }
@@ -78,7 +100,7 @@ const QPixmap& PanelBackdrop::Beneath() {
     std::vector<QWidget*> beneath;
     for (QWidget* widget = edit_->parentWidget(); widget; widget = widget->parentWidget()) {
         beneath.push_back(widget);
-        widget->installEventFilter(edit_);  // once: installing again moves it
+        widget->installEventFilter(this);  // once: installing again moves it
         if (widget->isWindow() || widget->autoFillBackground()) break;
     }
     const qreal ratio = edit_->devicePixelRatioF();

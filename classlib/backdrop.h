@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QObject>
 #include <QPixmap>
 #include <QStyleOptionFrame>
 
@@ -29,9 +30,11 @@ class QPaintEvent;
 
 namespace gestavo {
 
-class PanelBackdrop {
+class PanelBackdrop : public QObject {
 public:
     // The edit gets the style that skips the panel while Paint draws it.
+    // The backdrop watches the edit itself (a move, a new size, palette or
+    // style drops the picture) and the ancestors it was made from.
     explicit PanelBackdrop(QLineEdit* edit);
 
     // Draws the picture, then Qt's line edit over it, with `panel` the
@@ -48,11 +51,13 @@ public:
         beneath_ = QPixmap();
         picture_ = QPixmap();
     }
-    // For the edit's event filter on its ancestors: an ancestor's paint
-    // where the edit lies drops the picture.
-    void Watch(QObject* watched, QEvent* event);
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // An ancestor's paint where the edit lies drops the picture.
+    void Watch(QObject* watched, QEvent* event);
+
     struct SkipPanel {
         explicit SkipPanel(const QWidget* edit);
         ~SkipPanel();

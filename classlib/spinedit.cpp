@@ -248,14 +248,7 @@ void TSpinEdit::paintEvent(QPaintEvent* event) {
     deliver([&] { backdrop_.Paint(panel, [&] { QLineEdit::paintEvent(event); }); });
 }
 
-bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
-    backdrop_.Watch(watched, event);
-    return QLineEdit::eventFilter(watched, event);
-}
-
 void TSpinEdit::changeEvent(QEvent* event) {
-    // A new palette or style changes what lies beneath too.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) backdrop_.Drop();
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange) deliver([this] { FitText(); });
 }
@@ -362,14 +355,7 @@ void TSpinEdit::PlaceButton() {
     button_->setGeometry(width() - TSpinButton::kWidth, 0, TSpinButton::kWidth, height());
 }
 
-void TSpinEdit::moveEvent(QMoveEvent* event) {
-    // Elsewhere, other parts of the ancestors lie beneath.
-    backdrop_.Drop();
-    QLineEdit::moveEvent(event);
-}
-
 void TSpinEdit::resizeEvent(QResizeEvent* event) {
-    backdrop_.Drop();
     QLineEdit::resizeEvent(event);
     PlaceButton();
     deliver([this] { FitText(); });

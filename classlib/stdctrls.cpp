@@ -83,28 +83,7 @@ void TEdit::paintEvent(QPaintEvent* event) {
     deliver([&] { backdrop_.Paint(panel, [&] { QLineEdit::paintEvent(event); }); });
 }
 
-void TEdit::moveEvent(QMoveEvent* event) {
-    // Elsewhere, other parts of the ancestors lie beneath.
-    backdrop_.Drop();
-    QLineEdit::moveEvent(event);
-}
 
-void TEdit::resizeEvent(QResizeEvent* event) {
-    backdrop_.Drop();
-    QLineEdit::resizeEvent(event);
-}
-
-void TEdit::changeEvent(QEvent* event) {
-    // A new palette or style changes what lies beneath too; the ancestors
-    // repaint then, which also drops the picture, but not always first.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) backdrop_.Drop();
-    QLineEdit::changeEvent(event);
-}
-
-bool TEdit::eventFilter(QObject* watched, QEvent* event) {
-    backdrop_.Watch(watched, event);
-    return QLineEdit::eventFilter(watched, event);
-}
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), TControl(this) {
     setFocusPolicy(Qt::NoFocus);
