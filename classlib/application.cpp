@@ -75,22 +75,21 @@ std::string one_line(std::string_view text) {
     return line;
 }
 
-[[noreturn]] void cannot_start(std::string_view reason) {
-    put_error(g_cannot_start);
-    put_error(": ");
-    put_error(one_line(reason));
-    put_error("\n");
-    std::fflush(stderr);
-    std::_Exit(255);
-}
-
-void warn(std::string_view text) {
-    put_error(g_warning);
+// "prefix: text" as one line on standard error, written out at once.
+void put_error_line(std::string_view prefix, std::string_view text) {
+    put_error(prefix);
     put_error(": ");
     put_error(one_line(text));
     put_error("\n");
     std::fflush(stderr);
 }
+
+[[noreturn]] void cannot_start(std::string_view reason) {
+    put_error_line(g_cannot_start, reason);
+    std::_Exit(255);
+}
+
+void warn(std::string_view text) { put_error_line(g_warning, text); }
 
 // Qt's notes that it picked a runtime directory of its own because
 // XDG_RUNTIME_DIR is not set or is not a directory: the fallback is safe
