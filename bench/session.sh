@@ -26,6 +26,20 @@ find_binary() {  # name
   echo "$found"
 }
 
+# make_work makes $work, a folder for the run's files, and $pids, the
+# processes to end; when the script ends, they are ended and it is removed.
+make_work() {
+  work=$(mktemp -d)
+  pids=()
+  trap end_work EXIT
+}
+end_work() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+
 # start_private_xvfb starts an Xvfb of our own on a free display and sets
 # DISPLAY and XVFB_PID. Xvfb's
 # -displayfd is not used: beside other X servers in other file-system

@@ -25,15 +25,7 @@ build_targets gestavo bare_text_window
 gestavo=${PROGRAM:-$(find_binary gestavo)}
 bare_text=$(find_binary bare_text_window)
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work
 start_private_xvfb "$work/xvfb.log" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp
 pids+=("$XVFB_PID")
 mkdir -m 700 "$work/run"

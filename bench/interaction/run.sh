@@ -24,10 +24,9 @@ parts=${PARTS:-timed instructions growth}
 build_targets interaction_bench
 bench=$(find_binary interaction_bench)
 
-work=$(mktemp -d)
-XVFB_PID=
-trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+make_work
 start_private_xvfb "$work/xvfb.log" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp
+pids+=("$XVFB_PID")
 xvfb_display=$DISPLAY
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run

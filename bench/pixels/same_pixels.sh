@@ -21,17 +21,9 @@ set -euo pipefail
 in_private_bus "$0" "$@"
 before=$1 after=$2
 shots=${3:-}
-work=$(mktemp -d)
+make_work
 [ -n "$shots" ] || shots=$work/shots
 mkdir -p "$shots"
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # The steps: a name, then xdotool commands run on the window ($wid is set;
 # positions are in window pixels at 96 dots per inch).

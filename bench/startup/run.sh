@@ -30,10 +30,9 @@ watch=$(find_binary startup_watch)
 
 # A private X server on a free display, gone when the script ends. At 96
 # dots per inch the program's window has the yardsticks' size.
-work=$(mktemp -d)
-XVFB_PID=
-trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+make_work
 start_private_xvfb "$work/xvfb.log" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp
+pids+=("$XVFB_PID")
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run
