@@ -2,6 +2,7 @@
 #include "classlib/application.h"
 
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <signal.h>
 #include <unistd.h>
 #if __has_include(<xcb/xproto.h>)
@@ -16,6 +17,8 @@
 #include <functional>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -259,7 +262,21 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
     static char no_name[] = "";
     if (title_.isEmpty() && qt_argc_ > 0) qt_argv_[0] = no_name;
     g_holding = true;
-    qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
+    {
+        // Fontconfig reads its configuration and its lists of the
+        // installed fonts when the first font is needed, while the window
+        // is being built. Read on a thread of their own while Qt connects
+        // to the display and loads its plugins, they are ready by then: the
+        // same files, read once, as fontconfig finds them.
+        std::thread fonts;
+        try {
+            fonts = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: fontconfig reads them when Qt asks.
+        }
+        qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
+        if (fonts.joinable()) fonts.join();
+    }
     if (!QGuiApplication::primaryScreen()) cannot_start("no display could be opened");
     release_held_messages();
     QGuiApplication::setQuitOnLastWindowClosed(false);

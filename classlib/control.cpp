@@ -6,8 +6,10 @@
 #include <limits>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPalette>
+#include <QSet>
 
 #include "classlib/errors.h"
 #include "classlib/screen.h"
@@ -49,11 +51,31 @@ void install_font_substitutes() {
     (void)installed;
 }
 
+// The family a font is asked for by. For a face that is not installed but
+// has a substitute that is, that substitute: Qt would take the same one, as
+// it tries the substitutes first, but only after it has had fontconfig sort
+// every installed face by its likeness to the missing one, twice (once for
+// the face and once more for the substitute's fallbacks), a search whose
+// answer goes unused and which is most of the cost of the first text drawn
+// in such a font.
+QString family_to_ask(const QString& name) {
+    static const QSet<QString> installed = [] {
+        QSet<QString> folded;
+        for (const QString& family : QFontDatabase::families()) folded.insert(family.toCaseFolded());
+        return folded;
+    }();
+    // A family with its foundry ("Arial [Monotype]") is left to Qt to parse.
+    if (name.isEmpty() || name.contains(u'[') || installed.contains(name.toCaseFolded())) return name;
+    for (const QString& substitute : QFont::substitutes(name))
+        if (installed.contains(substitute.toCaseFolded())) return substitute;
+    return name;
+}
+
 }  // namespace
 
 QFont TFont::to_qfont() const {
     install_font_substitutes();
-    QFont f(QString::fromStdString(name));
+    QFont f(family_to_ask(QString::fromStdString(name)));
     // Qt takes the size as the em height in pixels, which is what a
     // negative height means here; a positive height includes the internal
     // leading, which Qt cannot take directly, so it counts as an em height.

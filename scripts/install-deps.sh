@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation fontconfig
+  fonts-liberation fontconfig libfontconfig-dev
   xvfb xauth xdotool x11-utils imagemagick libx11-dev libxcb1-dev libxcb-damage0-dev
   dbus-daemon valgrind
   clang libclang-rt-14-dev
