@@ -181,9 +181,22 @@ void TComboBox::keyPressEvent(QKeyEvent* event) {
     if (target) {
         event->accept();
         deliver([&] { PickByKey(*target); });
+        if (QLineEdit* editor = lineEdit()) {
+            show_cursor_now(editor, *event);
+            picked_by_key_ = event->key();
+        }
         return;
     }
     QComboBox::keyPressEvent(event);
+}
+
+void TComboBox::keyReleaseEvent(QKeyEvent* event) {
+    // The editor's cursor was shown again when the key picked the entry.
+    if (picked_by_key_ != 0 && event->key() == picked_by_key_ && event->spontaneous()) {
+        picked_by_key_ = 0;
+        return QWidget::keyReleaseEvent(event);
+    }
+    QComboBox::keyReleaseEvent(event);
 }
 
 void TComboBox::wheelEvent(QWheelEvent* event) {

@@ -39,6 +39,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -55,6 +56,7 @@ private:
 
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
     bool fitting_ = false;
+    int picked_by_key_ = 0;  // the key whose press picked an entry, until its release
     QString shown_;  // the entry shown when it last changed
 };
 

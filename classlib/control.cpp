@@ -204,6 +204,14 @@ TControl* g_capture = nullptr;
 
 TControl* capture_control() { return g_capture; }
 
+void show_cursor_now(QWidget* line_edit, const QKeyEvent& press) {
+    // Sent straight to the line edit, as a combo box passes its releases
+    // on, so that it reaches no parent; not spontaneous, so that the field
+    // lets it through.
+    QKeyEvent release(QEvent::KeyRelease, press.key(), press.modifiers());
+    static_cast<QObject*>(line_edit)->event(&release);
+}
+
 void set_capture_control(TControl* control) {
     if (g_capture && g_capture != control) g_capture->CancelMode();
     g_capture = control;

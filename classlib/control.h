@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QWidget>
 
@@ -167,6 +168,16 @@ QColor legible_background(const QColor& back, const QColor& ink);
 // `min_share` of it, at which `text` advances at most `room` pixels, plus
 // `extra` pixels (a cursor); `font` itself when the text fits as it is.
 QFont fit_font(const QFont& font, const QString& text, qreal room, qreal extra = 0, qreal min_share = 0.6);
+
+// A line edit shows its text cursor again, steady, and restarts its
+// blinking when a key it took is released. A field that handles a key
+// itself when it is pressed (a step of its number, another entry) calls
+// this then, so that the cursor goes into the repaint of the key's change
+// and its release repaints nothing: a second repaint of the same pixels
+// costs another copy of the window to the display and a round trip to it.
+// The field then leaves the release of that key (a spontaneous event) to
+// QWidget rather than to the line edit.
+void show_cursor_now(QWidget* line_edit, const QKeyEvent& press);
 
 // The control that holds the mouse capture, if any: whatever shows an
 // error box sends it cancel mode first. A new holder cancels the mode of

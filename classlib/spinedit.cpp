@@ -311,11 +311,21 @@ bool TSpinEdit::AcceptsChar(QChar c) {
     return separator.isEmpty() ? c == u'.' : separator.contains(c);
 }
 
+namespace {
+
+// The keys that step the number, which the field handles on their press.
+bool is_step_key(const QKeyEvent& event) {
+    return (event.key() == Qt::Key_Up || event.key() == Qt::Key_Down) && !(event.modifiers() & Qt::AltModifier);
+}
+
+}  // namespace
+
 void TSpinEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if ((key == Qt::Key_Up || key == Qt::Key_Down) && !(event->modifiers() & Qt::AltModifier)) {
+    if (is_step_key(*event)) {
         event->accept();
         deliver([&] { key == Qt::Key_Up ? StepUp() : StepDown(); });
+        show_cursor_now(this, *event);
         return;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -336,6 +346,12 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
         }
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void TSpinEdit::keyReleaseEvent(QKeyEvent* event) {
+    // The cursor was shown again when the step key was pressed.
+    if (event->spontaneous() && is_step_key(*event)) return QWidget::keyReleaseEvent(event);
+    QLineEdit::keyReleaseEvent(event);
 }
 
 void TSpinEdit::inputMethodEvent(QInputMethodEvent* event) {

@@ -143,6 +143,29 @@ struct EndOfTyping {
     std::function<void(TComboBox* combo, QLineEdit* next)> finish;
 };
 
+// An entry picked by a key and the editor's text cursor, shown steady
+// again, go into one repaint at the press; the release repaints nothing.
+TEST_P(EditableComboBoxTest, AKeyThatPicksRepaintsOnceAtItsPressAndNotAtItsRelease) {
+    combo->SetItemIndex(0);
+    QCoreApplication::processEvents();
+    test::PaintCount paints(combo->lineEdit());
+    QTest::keyPress(combo, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(combo->Text(), "February");
+    const int at_press = paints.paints;
+    EXPECT_GE(at_press, 1);
+    QTest::keyRelease(combo, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.paints, at_press);
+    // A key typed into the text leaves its release to the editor.
+    QTest::keyPress(combo, Qt::Key_X);
+    QCoreApplication::processEvents();
+    const int before_release = paints.paints;
+    QTest::keyRelease(combo, Qt::Key_X);
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints.paints, before_release);
+}
+
 class EditableComboBoxEnd : public ComboBoxTest {};
 
 TEST_P(EditableComboBoxEnd, TypingAnEntrysNameThenLeavingRaisesOncePerKeyOnly) {

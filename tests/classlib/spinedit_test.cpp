@@ -181,6 +181,31 @@ TEST_F(SpinEditTest, UpAndDownKeysStep) {
     EXPECT_EQ(field->Text(), "-1");
 }
 
+// A step key's change and the text cursor, shown steady again, go into
+// one repaint at the press; its release repaints nothing, as a second copy
+// of the same pixels would cost the display a round trip. Other keys leave
+// the release to the line edit, which shows the cursor again then.
+TEST_F(SpinEditTest, AStepKeyRepaintsOnceAtItsPressAndNotAtItsRelease) {
+    SetText("28");
+    QCoreApplication::processEvents();
+    test::PaintCount paints(field);
+    QTest::keyPress(field, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->Text(), "29");
+    const int at_press = paints.paints;
+    EXPECT_GE(at_press, 1);
+    QTest::keyRelease(field, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.paints, at_press);
+    QTest::keyPress(field, Qt::Key_Down, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    const int before_release = paints.paints;
+    QTest::keyRelease(field, Qt::Key_Down, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints.paints, before_release) << "a key the field does not step with";
+    EXPECT_EQ(log.count(), 1);
+}
+
 TEST_F(SpinEditTest, StepsStopAtTheEndsOfTheRange) {
     SetText("2147483647");
     field->StepUp();
