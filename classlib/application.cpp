@@ -262,6 +262,15 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
     static char no_name[] = "";
     if (title_.isEmpty() && qt_argc_ > 0) qt_argv_[0] = no_name;
     g_holding = true;
+    // On X11 Qt shares the window's pixels with the display through shared
+    // memory and, before it paints again over pixels it has handed over,
+    // waits for the display to answer that it has read them: a round trip
+    // for nearly every key, as each one repaints the same fields. The few
+    // pixels that a key changes cost less sent along the connection, which
+    // asks for no answer. Set for Qt's start only, so that no program
+    // started from here inherits it; a value of the user's own stays.
+    const bool shared_memory_set = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!shared_memory_set) qputenv("QT_XCB_NO_MITSHM", "1");
     {
         // Fontconfig reads its configuration and its lists of the
         // installed fonts when the first font is needed, while the window
@@ -277,6 +286,7 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
         qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
         if (fonts.joinable()) fonts.join();
     }
+    if (!shared_memory_set) qunsetenv("QT_XCB_NO_MITSHM");
     if (!QGuiApplication::primaryScreen()) cannot_start("no display could be opened");
     release_held_messages();
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -17,7 +17,6 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QShortcut>
 
 #include "classlib/calendar.h"
 #include "classlib/combobox.h"
@@ -141,10 +140,12 @@ TControl* create_control(const std::string& class_name, QWidget* parent) {
 
 TForm::TForm() : QWidget(nullptr), TControl(this) {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // Alt+F4 closes the window also where no window manager does it.
-    auto* close_key = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
-    close_key->setContext(Qt::WindowShortcut);
-    QObject::connect(close_key, &QShortcut::activated, this, [this] { deliver([this] { close(); }); });
+    // Alt+F4 closes the window also where no window manager does it. The
+    // key is looked for among the application's key presses, before the
+    // control with the focus sees it, as a shortcut of the window would
+    // be; a shortcut would have Qt work out every key press's possible
+    // shortcuts from the keyboard map.
+    qApp->installEventFilter(this);
     // The defaults of a window before its definition is read.
     TFont font;
     font.name = "Arial";
@@ -396,6 +397,15 @@ void TForm::changeEvent(QEvent* event) {
             for (TControl* control : components_) control->ApplyFontColor();
         });
     });
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F4 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier) return false;
+    if (static_cast<QWidget*>(watched)->window() != this) return false;
+    deliver([this] { close(); });
+    return true;
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

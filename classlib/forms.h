@@ -94,6 +94,8 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Alt+F4 pressed anywhere in the window closes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ReadDefinition(const DefNode& root);

@@ -39,9 +39,10 @@ void TEdit::SetText(const QString& text) {
     setText(text);
     setCursorPosition(0);
     if (!announce_changes_) return;
-    // Before the window shows there is no one to tell; after, the changes
-    // of one action are gathered until the loop is idle again.
-    if (!isVisible()) announced_ = text;
+    // Before the window shows, or while no assistive technology listens,
+    // there is no one to tell; else the changes of one action are
+    // gathered until the loop is idle again.
+    if (!isVisible() || !QAccessible::isActive()) announced_ = text;
     else if (!announce_timer_.isActive()) announce_timer_.start(0, this);
 }
 

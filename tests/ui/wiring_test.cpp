@@ -418,6 +418,29 @@ TEST_F(Wiring, HidingTheCycleWhileItHasTheFocusLeavesNoFocusedControl) {
     EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
+// Alt+F4 closes the window whichever control has the focus, also where no
+// window manager would; F4 alone, or Alt+F4 in an open list, does not.
+TEST_F(Wiring, AltF4ClosesTheWindowFromAnyControl) {
+    for (QWidget* focus : {static_cast<QWidget*>(window->day), static_cast<QWidget*>(window->year),
+                           static_cast<QWidget*>(window->month), static_cast<QWidget*>(window->Memo1)}) {
+        window->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F4);
+        EXPECT_TRUE(window->isVisible()) << "F4 alone";
+        QTest::keyClick(focus, Qt::Key_F4, Qt::AltModifier);
+        EXPECT_FALSE(window->isVisible()) << focus->objectName().toStdString();
+    }
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->month->showPopup();
+    QWidget* list = window->month->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QTest::keyClick(list, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(window->isVisible()) << "the open list's own window";
+    window->month->hidePopup();
+}
+
 TEST_F(Wiring, TheReferenceListPicksByKeyboard) {
     window->CmbRef->setFocus();
     QTest::keyClick(window->CmbRef, Qt::Key_Down);
