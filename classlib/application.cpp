@@ -2,7 +2,6 @@
 #include "classlib/application.h"
 
 #include <fcntl.h>
-#include <fontconfig/fontconfig.h>
 #include <signal.h>
 #include <unistd.h>
 #if __has_include(<xcb/xproto.h>)
@@ -17,8 +16,6 @@
 #include <functional>
 #include <new>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -30,6 +27,7 @@
 
 #include "classlib/accessible.h"
 #include "classlib/control.h"
+#include "classlib/fontmatch.h"
 #include "classlib/forms.h"
 #include "classlib/pictures.h"
 #include "classlib/startup.h"
@@ -276,15 +274,11 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
         // installed fonts when the first font is needed, while the window
         // is being built. Read on a thread of their own while Qt connects
         // to the display and loads its plugins, they are ready by then: the
-        // same files, read once, as fontconfig finds them.
-        std::thread fonts;
-        try {
-            fonts = std::thread([] { FcInit(); });
-        } catch (const std::system_error&) {
-            // No thread to spare: fontconfig reads them when Qt asks.
-        }
+        // same files, read once, as fontconfig finds them; and so are its
+        // answers for the faces that the windows name.
+        FontLookAhead fonts(font_names_of_definitions());
         qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
-        if (fonts.joinable()) fonts.join();
+        fonts.Wait();
     }
     if (!shared_memory_set) qunsetenv("QT_XCB_NO_MITSHM");
     if (!QGuiApplication::primaryScreen()) cannot_start("no display could be opened");

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include "classlib/errors.h"
+#include "classlib/fontmatch.h"
 #include "classlib/screen.h"
 
 namespace gestavo {
@@ -51,13 +52,14 @@ void install_font_substitutes() {
     (void)installed;
 }
 
-// The family a font is asked for by. For a face that is not installed but
-// has a substitute that is, that substitute: Qt would take the same one, as
-// it tries the substitutes first, but only after it has had fontconfig sort
-// every installed face by its likeness to the missing one, twice (once for
-// the face and once more for the substitute's fallbacks), a search whose
-// answer goes unused and which is most of the cost of the first text drawn
-// in such a font.
+// The family a font is asked for by: for a face that is not installed, the
+// installed one that Qt would take for it. That is its first installed
+// substitute, else the face that fontconfig matches best to it. Qt would
+// find the same, but only after it has had fontconfig sort every installed
+// face by its likeness to the missing one (for a face with substitutes
+// twice, and the answer unused), which is most of the cost of the first
+// text drawn in such a font; fontconfig's best match was asked ahead, while
+// Qt started.
 QString family_to_ask(const QString& name) {
     static const QSet<QString> installed = [] {
         QSet<QString> folded;
@@ -68,6 +70,11 @@ QString family_to_ask(const QString& name) {
     if (name.isEmpty() || name.contains(u'[') || installed.contains(name.toCaseFolded())) return name;
     for (const QString& substitute : QFont::substitutes(name))
         if (installed.contains(substitute.toCaseFolded())) return substitute;
+    // Else the face fontconfig matches best to it, as Qt would take it.
+    if (const std::optional<std::string> match = best_installed_match(name.toStdString())) {
+        const QString family = QString::fromStdString(*match);
+        if (installed.contains(family.toCaseFolded())) return family;
+    }
     return name;
 }
 

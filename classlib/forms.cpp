@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -181,6 +182,36 @@ void TForm::LoadFromText(std::string_view text) {
     deliver([this] {
         if (OnCreate) OnCreate(this);
     });
+}
+
+std::vector<std::string> font_names_of_definitions() {
+    std::vector<std::string> names;
+    std::function<void(const DefNode&)> walk = [&](const DefNode& node) {
+        for (const DefNode::Entry& entry : node.entries) {
+            if (entry.child) {
+                walk(*entry.child);
+            } else if (entry.property->name == "Font.Name") {
+                try {
+                    std::string name = as_string(entry.property->value, entry.property->name);
+                    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+                } catch (const EReadError&) {
+                    // Reading the window reports it.
+                }
+            }
+        }
+    };
+    const QDir forms(QStringLiteral(":/forms"));
+    for (const QString& entry : forms.entryList(QDir::Files)) {
+        QFile resource(forms.filePath(entry));
+        if (!resource.open(QIODevice::ReadOnly) || resource.size() > qint64{kMaxDefinitionBytes}) continue;
+        const QByteArray text = resource.readAll();
+        try {
+            walk(*parse_definition(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))));
+        } catch (const EReadError&) {
+            // Reading the window reports it.
+        }
+    }
+    return names;
 }
 
 void TForm::ReadDefinition(const DefNode& root) {

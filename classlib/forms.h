@@ -127,4 +127,8 @@ private:
 // when the class is unknown.
 TControl* create_control(const std::string& class_name, QWidget* parent);
 
+// The font faces that the program's stored window definitions name, each
+// once; a definition that cannot be read names none.
+std::vector<std::string> font_names_of_definitions();
+
 }  // namespace gestavo

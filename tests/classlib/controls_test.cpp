@@ -255,6 +255,28 @@ QPalette palette_of(QColor window, QColor base, QColor button, QColor text) {
     return palette;
 }
 
+// A face a definition names is asked of Qt by the installed face that Qt
+// itself would take for it, found without Qt's sort of every installed
+// face: the face itself where it is installed, else its first installed
+// substitute, else fontconfig's best match. Qt's own choice is what it
+// makes of the name given as it stands, substitutes included.
+TEST(FontFamily, IsTheFaceQtWouldTakeForTheNameItself) {
+    for (const char* name : {"Arial", "Times New Roman", "MS Sans Serif", "Courier New", "Helvetica", "DejaVu Sans",
+                             "Liberation Serif", "Sans Serif", "Monospace", "No Such Face", "Arial [Monotype]"}) {
+        for (const bool bold : {false, true}) {
+            TFont font;
+            font.name = name;
+            font.height = -13;
+            font.bold = bold;
+            const QFont asked = font.to_qfont();  // also puts the substitutes in place
+            QFont as_named = asked;
+            as_named.setFamily(QString::fromUtf8(name));
+            EXPECT_EQ(QFontInfo(asked).family(), QFontInfo(as_named).family()) << name << (bold ? " bold" : "");
+            EXPECT_EQ(QFontInfo(asked).bold(), QFontInfo(as_named).bold()) << name;
+        }
+    }
+}
+
 TEST(FontColor, SystemColoursAreTheDesktopsRoles) {
     EXPECT_EQ(color_from_name("clWindowText", "Font.Color"), clWindowText);
     EXPECT_EQ(color_from_name("clBtnFace", "Color").role, QPalette::Button);
