@@ -147,23 +147,12 @@ struct EndOfTyping {
 // again, go into one repaint at the press; the release repaints nothing.
 TEST_P(EditableComboBoxTest, AKeyThatPicksRepaintsOnceAtItsPressAndNotAtItsRelease) {
     combo->SetItemIndex(0);
-    QCoreApplication::processEvents();
-    test::PaintCount paints(combo->lineEdit());
-    QTest::keyPress(combo, Qt::Key_Down);
-    QCoreApplication::processEvents();
+    const test::KeyPaints pick = test::paints_of_key(combo, combo->lineEdit(), Qt::Key_Down);
     EXPECT_EQ(combo->Text(), "February");
-    const int at_press = paints.paints;
-    EXPECT_GE(at_press, 1);
-    QTest::keyRelease(combo, Qt::Key_Down);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(paints.paints, at_press);
+    EXPECT_GE(pick.press, 1);
+    EXPECT_EQ(pick.release, 0);
     // A key typed into the text leaves its release to the editor.
-    QTest::keyPress(combo, Qt::Key_X);
-    QCoreApplication::processEvents();
-    const int before_release = paints.paints;
-    QTest::keyRelease(combo, Qt::Key_X);
-    QCoreApplication::processEvents();
-    EXPECT_GT(paints.paints, before_release);
+    EXPECT_GT(test::paints_of_key(combo, combo->lineEdit(), Qt::Key_X).release, 0);
 }
 
 class EditableComboBoxEnd : public ComboBoxTest {};

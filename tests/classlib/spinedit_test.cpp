@@ -187,22 +187,12 @@ TEST_F(SpinEditTest, UpAndDownKeysStep) {
 // the release to the line edit, which shows the cursor again then.
 TEST_F(SpinEditTest, AStepKeyRepaintsOnceAtItsPressAndNotAtItsRelease) {
     SetText("28");
-    QCoreApplication::processEvents();
-    test::PaintCount paints(field);
-    QTest::keyPress(field, Qt::Key_Up);
-    QCoreApplication::processEvents();
+    const test::KeyPaints step = test::paints_of_key(field, field, Qt::Key_Up);
     EXPECT_EQ(field->Text(), "29");
-    const int at_press = paints.paints;
-    EXPECT_GE(at_press, 1);
-    QTest::keyRelease(field, Qt::Key_Up);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(paints.paints, at_press);
-    QTest::keyPress(field, Qt::Key_Down, Qt::AltModifier);
-    QCoreApplication::processEvents();
-    const int before_release = paints.paints;
-    QTest::keyRelease(field, Qt::Key_Down, Qt::AltModifier);
-    QCoreApplication::processEvents();
-    EXPECT_GT(paints.paints, before_release) << "a key the field does not step with";
+    EXPECT_GE(step.press, 1);
+    EXPECT_EQ(step.release, 0);
+    const test::KeyPaints other = test::paints_of_key(field, field, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_GT(other.release, 0) << "a key the field does not step with";
     EXPECT_EQ(log.count(), 1);
 }
 

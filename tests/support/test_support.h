@@ -178,6 +178,23 @@ public:
     int paints = 0;
 };
 
+// The paints `watched` receives from a key's press and, apart, from its
+// release, each counted once the loop is idle.
+struct KeyPaints {
+    int press = 0;
+    int release = 0;
+};
+inline KeyPaints paints_of_key(QWidget* target, QWidget* watched, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QCoreApplication::processEvents();
+    PaintCount paints(watched);
+    QTest::keyPress(target, key, modifiers);
+    QCoreApplication::processEvents();
+    const int press = paints.paints;
+    QTest::keyRelease(target, key, modifiers);
+    QCoreApplication::processEvents();
+    return {press, paints.paints - press};
+}
+
 // What a top-level window shows on its screen, as 32-bit RGB.
 inline QImage shown(QWidget* window) {
     return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
