@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPalette>
 #include <QSet>
 
@@ -71,17 +70,12 @@ QString family_to_ask(const QString& name) {
     if (name.isEmpty() || name.contains(u'[') || installed.contains(name.toCaseFolded())) return name;
     for (const QString& substitute : QFont::substitutes(name))
         if (installed.contains(substitute.toCaseFolded())) return substitute;
-    // Else the face fontconfig matches best to it, as Qt would take it;
-    // kept, as every font of that name asks again.
-    static QHash<QString, QString> matched;
-    if (const auto found = matched.constFind(name); found != matched.constEnd()) return *found;
-    QString family = name;
+    // Else the face fontconfig matches best to it, as Qt would take it.
     if (const std::optional<std::string> match = best_installed_match(name.toStdString())) {
-        const QString best = QString::fromStdString(*match);
-        if (installed.contains(best.toCaseFolded())) family = best;
+        const QString family = QString::fromStdString(*match);
+        if (installed.contains(family.toCaseFolded())) return family;
     }
-    matched.insert(name, family);
-    return family;
+    return name;
 }
 
 }  // namespace

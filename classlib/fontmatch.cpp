@@ -12,10 +12,10 @@ namespace gestavo {
 
 namespace {
 
-// The look-ahead's answers: written by its thread alone, read only once it
-// has been waited for.
+// Fontconfig's answers, each family asked once: by the look-ahead's thread
+// while it runs (and nobody else then touches them), else by the caller.
 std::map<std::string, std::optional<std::string>> g_answers;
-std::atomic<bool> g_answers_ready{false};
+std::atomic<bool> g_looking_ahead{false};
 
 // As Qt asks for the faces that stand in for a missing one: the family, the
 // configuration's substitutions, the defaults (upright, regular, the
@@ -41,7 +41,7 @@ std::optional<std::string> ask_fontconfig(const std::string& family) {
 }  // namespace
 
 FontLookAhead::FontLookAhead(std::vector<std::string> families) {
-    g_answers_ready = false;
+    g_looking_ahead = true;
     try {
         thread_ = std::thread([families = std::move(families)] {
             FcInit();
@@ -50,20 +50,20 @@ FontLookAhead::FontLookAhead(std::vector<std::string> families) {
     } catch (const std::system_error&) {
         // No thread to spare: fontconfig starts when Qt asks, and each
         // answer is asked when it is needed.
+        g_looking_ahead = false;
     }
 }
 
 void FontLookAhead::Wait() {
     if (!thread_.joinable()) return;
     thread_.join();
-    g_answers_ready = true;
+    g_looking_ahead = false;
 }
 
 std::optional<std::string> best_installed_match(const std::string& family) {
-    if (g_answers_ready) {
-        if (const auto found = g_answers.find(family); found != g_answers.end()) return found->second;
-    }
-    return ask_fontconfig(family);
+    if (g_looking_ahead) return ask_fontconfig(family);
+    if (const auto found = g_answers.find(family); found != g_answers.end()) return found->second;
+    return g_answers.emplace(family, ask_fontconfig(family)).first->second;
 }
 
 }  // namespace gestavo

@@ -33,7 +33,8 @@ private:
 
 // The family of the installed face that the user's fontconfig
 // configuration matches best to `family`; none when fontconfig has no
-// answer. Taken from the look-ahead once it is done, else asked now.
+// answer. Each family is asked once, by the look-ahead or when first
+// needed after it; while a look-ahead runs, asked anew.
 std::optional<std::string> best_installed_match(const std::string& family);
 
 }  // namespace gestavo
