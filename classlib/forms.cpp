@@ -207,7 +207,7 @@ std::vector<std::string> font_names_of_definitions() {
     const QDir forms(QStringLiteral(":/forms"));
     for (const QString& entry : forms.entryList(QDir::Files)) {
         QFile resource(forms.filePath(entry));
-        if (!resource.open(QIODevice::ReadOnly) || resource.size() > qint64{kMaxDefinitionBytes}) continue;
+        if (!resource.open(QIODevice::ReadOnly)) continue;
         const QByteArray text = resource.readAll();
         try {
             walk(*parse_definition(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))));
