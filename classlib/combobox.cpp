@@ -136,10 +136,7 @@ void TComboBox::PickByKey(int index) {
     RaiseChange(OnChange);
 }
 
-void TComboBox::keyPressEvent(QKeyEvent* event) {
-    // The closed list moves its selection with the keys itself, so that a
-    // key that moves it raises exactly one change and one that cannot move
-    // it raises none.
+std::optional<int> TComboBox::KeyTarget(const QKeyEvent* event) const {
     const bool alt = event->modifiers() & Qt::AltModifier;
     const int index = currentIndex();
     const int last = count() - 1;
@@ -178,13 +175,17 @@ void TComboBox::keyPressEvent(QKeyEvent* event) {
         }
         break;
     }
-    if (target) {
+    return target;
+}
+
+void TComboBox::keyPressEvent(QKeyEvent* event) {
+    // The closed list moves its selection with the keys itself, so that a
+    // key that moves it raises exactly one change and one that cannot move
+    // it raises none.
+    if (const std::optional<int> target = KeyTarget(event)) {
         event->accept();
         deliver([&] { PickByKey(*target); });
-        if (QLineEdit* editor = lineEdit()) {
-            show_cursor_now(editor, *event);
-            picked_by_key_ = event->key();
-        }
+        if (QLineEdit* editor = lineEdit()) show_cursor_now(editor, *event);
         return;
     }
     QComboBox::keyPressEvent(event);
@@ -192,10 +193,7 @@ void TComboBox::keyPressEvent(QKeyEvent* event) {
 
 void TComboBox::keyReleaseEvent(QKeyEvent* event) {
     // The editor's cursor was shown again when the key picked the entry.
-    if (picked_by_key_ != 0 && event->key() == picked_by_key_ && event->spontaneous()) {
-        picked_by_key_ = 0;
-        return QWidget::keyReleaseEvent(event);
-    }
+    if (lineEdit() && event->spontaneous() && KeyTarget(event)) return QWidget::keyReleaseEvent(event);
     QComboBox::keyReleaseEvent(event);
 }
 

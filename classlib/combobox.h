@@ -46,6 +46,8 @@ protected:
     void Loaded() override { FitItems(); }
 
 private:
+    // The entry a key picks in the closed list, if it picks one.
+    std::optional<int> KeyTarget(const QKeyEvent* event) const;
     void PickByKey(int index);
     // The entry at `index` is now shown: the list's view selects it, and
     // assistive technology hears of the new text.
@@ -56,7 +58,6 @@ private:
 
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
     bool fitting_ = false;
-    int picked_by_key_ = 0;  // the key whose press picked an entry, until its release
     QString shown_;  // the entry shown when it last changed
 };
 
