@@ -7,8 +7,9 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QProxyStyle>
+
+#include "classlib/proxystyle.h"
 
 namespace gestavo {
 
@@ -28,15 +29,6 @@ public:
     }
 };
 
-QStyle* panel_picture_style() {
-    static QPointer<PanelPictureStyle> style;
-    if (!style) {
-        style = new PanelPictureStyle();
-        style->setParent(qApp);
-    }
-    return style;
-}
-
 bool same_panel(const QStyleOptionFrame& a, const QStyleOptionFrame& b) {
     return a.state == b.state && a.rect == b.rect && a.direction == b.direction && a.lineWidth == b.lineWidth &&
            a.midLineWidth == b.midLineWidth && a.features == b.features && a.frameShape == b.frameShape &&
@@ -48,7 +40,7 @@ bool same_panel(const QStyleOptionFrame& a, const QStyleOptionFrame& b) {
 
 PanelBackdrop::PanelBackdrop(QLineEdit* edit) : edit_(edit) {
     edit->setAttribute(Qt::WA_OpaquePaintEvent);
-    edit->setStyle(panel_picture_style());
+    edit->setStyle(application_proxy_style<PanelPictureStyle>());
     edit->installEventFilter(this);
 }
 

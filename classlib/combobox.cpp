@@ -9,11 +9,11 @@
 #include <QKeyEvent>
 #include <QApplication>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionComboBox>
 
 #include "classlib/deliver.h"
+#include "classlib/proxystyle.h"
 
 namespace gestavo {
 
@@ -31,20 +31,11 @@ public:
     }
 };
 
-QStyle* list_popup_style() {
-    static QPointer<ListPopupStyle> style;
-    if (!style) {
-        style = new ListPopupStyle();
-        style->setParent(qApp);
-    }
-    return style;
-}
-
 }  // namespace
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
     setFocusPolicy(Qt::NoFocus);
-    setStyle(list_popup_style());
+    setStyle(application_proxy_style<ListPopupStyle>());
     setMaxVisibleItems(8);
     setInsertPolicy(QComboBox::NoInsert);
     // A pick from the open list.
