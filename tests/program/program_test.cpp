@@ -76,6 +76,14 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// Asks the window to close, as its close button does: the program ends
+// with exit code 0 and has written nothing on standard error.
+void close_and_expect_clean_end(XDisplay& x, XWindow window, Process& process) {
+    x.request_close(window);
+    EXPECT_EQ(describe(process.wait(10s)), "exit 0");
+    EXPECT_EQ(process.standard_error(), "");
+}
+
 // ---------------------------------------------------------------------
 // A normal close ends the program with exit code 0 and writes nothing.
 
@@ -396,9 +404,7 @@ TEST_P(LimitTest, RefusesWithTheReasonOrStarts) {
     } else {
         const std::optional<XWindow> window = x.wait_for_window(process, kCaption);
         ASSERT_TRUE(window) << describe(process.wait(0ms)) << ": " << process.standard_error();
-        x.request_close(*window);
-        EXPECT_EQ(describe(process.wait(10s)), "exit 0");
-        EXPECT_EQ(process.standard_error(), "");
+        close_and_expect_clean_end(x, *window, process);
     }
     EXPECT_EQ(process.standard_output(), "");
 }
@@ -586,9 +592,7 @@ TEST(EndTest, AnIgnoredHangupStaysIgnored) {
     ASSERT_TRUE(window) << describe(process.wait(0ms)) << ": " << process.standard_error();
     ASSERT_EQ(kill(process.pid(), SIGHUP), 0);
     EXPECT_EQ(describe(process.wait(500ms)), "still running");
-    x.request_close(*window);
-    EXPECT_EQ(describe(process.wait(10s)), "exit 0");
-    EXPECT_EQ(process.standard_error(), "");
+    close_and_expect_clean_end(x, *window, process);
 }
 
 // A signal while the fatal box waits ends the program as OK does.
@@ -627,9 +631,7 @@ TEST(NoProcessLeftTest, ACloseWithoutASessionBusLeavesNoProcess) {
     ASSERT_TRUE(window) << describe(process.wait(0ms)) << ": " << process.standard_error();
     // What the accessibility bridge asks for the bus has happened by now.
     std::this_thread::sleep_for(500ms);
-    x.request_close(*window);
-    EXPECT_EQ(describe(process.wait(10s)), "exit 0");
-    EXPECT_EQ(process.standard_error(), "");
+    close_and_expect_clean_end(x, *window, process);
     EXPECT_FALSE(fs::exists(launched));
 
     std::this_thread::sleep_for(200ms);
@@ -670,10 +672,8 @@ TEST_P(QuietTest, WritesNothingWhateverTheRuntimeDirectory) {
     Process process(kProgram, {}, environment);
     const std::optional<XWindow> window = x.wait_for_window(process, kCaption);
     ASSERT_TRUE(window) << describe(process.wait(0ms)) << ": " << process.standard_error();
-    x.request_close(*window);
-    EXPECT_EQ(describe(process.wait(10s)), "exit 0");
+    close_and_expect_clean_end(x, *window, process);
     EXPECT_EQ(process.standard_output(), "");
-    EXPECT_EQ(process.standard_error(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, QuietTest,
@@ -703,9 +703,7 @@ TEST(EmptyTitleTest, TheErrorBoxHasAnEmptyCaption) {
     EXPECT_EQ(run.x.text_property(*box, "WM_NAME").value_or(""), "");
     ASSERT_TRUE(run.keys_to(*box, {"Return"}));
     ASSERT_TRUE(run.x.wait_for_gone(*box));
-    run.x.request_close(*window);
-    EXPECT_EQ(describe(run.process.wait(10s)), "exit 0");
-    EXPECT_EQ(run.process.standard_error(), "");
+    close_and_expect_clean_end(run.x, *window, run.process);
 }
 
 }  // namespace
