@@ -13,11 +13,12 @@
 
 #include <QColor>
 #include <QFont>
-#include <QKeyEvent>
 #include <QPalette>
 #include <QWidget>
 
 #include "classlib/defvalue.h"
+
+class QKeyEvent;
 
 namespace gestavo {
 
