@@ -29,7 +29,10 @@ std::vector<RecordedEvent>& accessibility_events() {
 namespace {
 
 void record_event(QAccessibleEvent* event) {
-    RecordedEvent recorded{event->object(), event->type(), event->child()};
+    RecordedEvent recorded;
+    recorded.object = event->object();
+    recorded.type = event->type();
+    recorded.child = event->child();
     if (QAccessibleInterface* iface = event->accessibleInterface()) {
         recorded.role = iface->role();
         recorded.name = iface->text(QAccessible::Name);
