@@ -376,6 +376,11 @@ void TForm::ApplyFrame() {
     else resize(client_width_, client_height_);
 }
 
+QPoint centred_in(const QRect& area, const QSize& outer) {
+    const auto start = [](int from, int room, int extent) { return from + std::max(0, (room - extent) / 2); };
+    return QPoint(start(area.left(), area.width(), outer.width()), start(area.top(), area.height(), outer.height()));
+}
+
 void TForm::CenterOnScreen() {
     // The window's outer size, frame and title bar included: on X11 the
     // window manager is asked for the frame it will put around the window
@@ -383,15 +388,19 @@ void TForm::CenterOnScreen() {
     const std::optional<QMargins> frame = frame_extents(this);
     const QMargins margins = frame.value_or(QMargins());
     const QSize outer = size().grownBy(margins);
-    const int left = std::max(0, (Screen->Width() - outer.width()) / 2);
-    const int top = std::max(0, (Screen->Height() - outer.height()) / 2);
+    // Centred on the primary monitor's free area, which on a desk of
+    // several monitors may lie anywhere in the desktop. A window larger
+    // than that area keeps its top left corner, title bar included, on it.
+    const QRect area = primary_work_area();
+    if (area.isEmpty()) return;
+    const QPoint corner = centred_in(area, outer);
     if (frame) {
         // The native window exists, so a move places the window itself;
         // its frame goes around it.
-        move(left + margins.left(), top + margins.top());
+        move(corner.x() + margins.left(), corner.y() + margins.top());
     } else {
         // Before the native window exists a move places the frame.
-        move(left, top);
+        move(corner);
     }
 }
 

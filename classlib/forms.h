@@ -127,6 +127,11 @@ private:
 // when the class is unknown.
 TControl* create_control(const std::string& class_name, QWidget* parent);
 
+// Where a window of the outer size `outer` (frame included) goes to stand
+// centred in `area`: where it is larger than the area, its left or top
+// edge is the area's, so that its title bar stays on the area.
+QPoint centred_in(const QRect& area, const QSize& outer);
+
 // The font faces that the program's stored window definitions name, each
 // once; a definition that cannot be read names none.
 std::vector<std::string> font_names_of_definitions();

@@ -8,6 +8,11 @@ namespace gestavo {
 
 TScreen* Screen = nullptr;
 
+QRect primary_work_area() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
 int display_pixels_per_inch() { return Screen ? Screen->PixelsPerInch() : 96; }
 
 TScreen::TScreen() {

@@ -3,6 +3,8 @@
 // inch, as they were when the application started.
 #pragma once
 
+#include <QRect>
+
 namespace gestavo {
 
 class TScreen {
@@ -20,6 +22,12 @@ private:
 
 // Made by the application when it starts; nullptr before and after.
 extern TScreen* Screen;
+
+// The part of the primary monitor that windows may cover (less panels and
+// docks), in the desktop's coordinates, as it is now: on a desk of several
+// monitors it need not start at the desktop's origin. Empty without a
+// screen.
+QRect primary_work_area();
 
 // The display's logical pixels per inch, as the screen object read it
 // (96 until one exists).

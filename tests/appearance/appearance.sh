@@ -10,6 +10,10 @@
 #   --dpi N          Xft.dpi through xrdb on a server started with -noreset
 #   --scale F        device pixel ratio through QT_SCALE_FACTOR
 #   --wm openbox     a window manager (frames, _NET_FRAME_EXTENTS)
+#   --monitors SPEC  several monitors: an X server with the dummy video
+#                    driver (RandR outputs) instead of Xvfb; SPEC lists
+#                    WxH+X+Y, the primary one marked with a leading *,
+#                    e.g. "1024x768+0+0,*1024x768+1024+0"
 #   --shots DIR      keeps the screenshots and measured figures there
 # Checks (each prints its figures; the exit status is 1 if any fails):
 #   contrast   every text at least 4.5:1 against its background
@@ -17,10 +21,11 @@
 #   arrows     the spin arrows' triangles scale evenly and stand out at 3:1
 #   focus      the notes show the keyboard focus when Tab reaches them
 #   error-box  the error box is centred over the main window
-#   centred    the window, frame included, is centred on the screen
+#   centred    the window, frame included, is centred on the primary
+#              monitor and lies whole on it
 set -euo pipefail
 
-program= probe= palette=light fonts= dpi= scale= wm= shots=
+program= probe= palette=light fonts= dpi= scale= wm= shots= monitors=
 checks=()
 while (($#)); do
   case $1 in
@@ -31,6 +36,7 @@ while (($#)); do
     --dpi) dpi=$2; shift 2 ;;
     --scale) scale=$2; shift 2 ;;
     --wm) wm=$2; shift 2 ;;
+    --monitors) monitors=$2; shift 2 ;;
     --shots) shots=$2; shift 2 ;;
     contrast|fit|arrows|focus|error-box|centred) checks+=("$1"); shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
@@ -50,12 +56,64 @@ cleanup() {
 trap cleanup EXIT
 
 # The server: -noreset keeps the resource database when the last client
-# (xrdb) disconnects.
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/Xvfb.log" 2>&1 &
+# (xrdb) disconnects. Xvfb has one monitor; several come from an X server
+# with the dummy video driver, whose sixteen RandR outputs are switched on
+# and placed as asked, as a desk's monitors are.
+if [ -n "$monitors" ]; then
+  xorg=$(command -v Xorg || true)
+  if [ -z "$xorg" ] || [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
+    echo "SKIP: several monitors need Xorg and its dummy driver (xserver-xorg-core, xserver-xorg-video-dummy)"
+    exit 77
+  fi
+  cat >"$work/xorg.conf" <<CONF
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2048
+  EndSubSection
+EndSection
+CONF
+  "$xorg" -displayfd 3 -config "$work/xorg.conf" -configdir "$work" -logfile "$work/Xorg.log" -noreset \
+    -nolisten tcp -novtswitch -sharevts 3>"$work/display" >"$work/Xvfb.log" 2>&1 &
+else
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/Xvfb.log" 2>&1 &
+fi
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n 1 "$work/display")"
-[ "$DISPLAY" != ":" ] || { echo "Xvfb did not start" >&2; cat "$work/Xvfb.log" >&2; exit 1; }
+[ "$DISPLAY" != ":" ] || { echo "the X server did not start" >&2; cat "$work/Xvfb.log" >&2; exit 1; }
+
+if [ -n "$monitors" ]; then
+  # Each monitor on an output of its own, in a desktop that holds them all.
+  args=() fw=0 fh=0 n=0
+  IFS=, read -ra heads <<<"$monitors"
+  for head in "${heads[@]}"; do
+    primary=
+    if [ "${head:0:1}" = '*' ]; then primary=--primary; head=${head:1}; fi
+    IFS='x+' read -r w h x y <<<"$head"
+    mode=${w}x${h}
+    xrandr --newmode "$mode" 60 "$w" "$w" "$w" "$w" "$h" "$h" "$h" "$h" 2>/dev/null || true
+    xrandr --addmode "DUMMY$n" "$mode"
+    args+=(--output "DUMMY$n" --mode "$mode" --pos "${x}x${y}" $primary)
+    fw=$((x + w > fw ? x + w : fw)); fh=$((y + h > fh ? y + h : fh)); n=$((n + 1))
+  done
+  xrandr --fb "${fw}x${fh}" "${args[@]}"
+  xrandr --listmonitors
+fi
 
 if [ -n "$dpi" ]; then printf 'Xft.dpi: %s\n' "$dpi" | xrdb -merge; fi
 
@@ -238,13 +296,23 @@ for check in "${checks[@]}"; do
       read -r wx wy ww wh < <(geometry "$window")
       extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
       read -r el er et eb <<<"${extents:-0 0 0 0}"
-      read -r rw rh < <(xwininfo -root | awk '/^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print w, h}')
+      # The primary monitor's place (xrandr marks it with *), or the whole
+      # screen where none is marked; no panel takes any of it here.
+      read -r rw rh rx ry < <(xrandr --listmonitors | awk '$2 ~ /^\+?\*/ {split($3, g, /[x+]/);
+        sub(/\/.*/, "", g[1]); sub(/\/.*/, "", g[2]); print g[1], g[2], g[3], g[4]; exit}') || true
+      if [ -z "${rw:-}" ]; then
+        read -r rw rh < <(xwininfo -root | awk '/^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print w, h}')
+        rx=0 ry=0
+      fi
       ox=$((wx - el)); oy=$((wy - et)); ow=$((ww + el + er)); oh=$((wh + et + eb))
-      ex=$(((rw - ow) / 2)); ey=$(((rh - oh) / 2))
+      ex=$((rx + (rw > ow ? (rw - ow) / 2 : 0))); ey=$((ry + (rh > oh ? (rh - oh) / 2 : 0)))
       [ -n "$shots" ] && import -window root "$shots/screen.png" 2>/dev/null || true
-      echo "frame extents l=$el r=$er t=$et b=$eb; outer ${ow}x${oh}+${ox}+${oy}; centred would be +${ex}+${ey}"
-      if (( ox - ex <= 1 && ex - ox <= 1 && oy - ey <= 1 && ey - oy <= 1 )); then echo "ok: window centred, frame included"
-      else fail "window's outer frame at +${ox}+${oy}, centred is +${ex}+${ey}"; fi
+      echo "primary monitor ${rw}x${rh}+${rx}+${ry}; frame extents l=$el r=$er t=$et b=$eb; outer ${ow}x${oh}+${ox}+${oy}; centred would be +${ex}+${ey}"
+      if (( ox - ex <= 1 && ex - ox <= 1 && oy - ey <= 1 && ey - oy <= 1 )); then echo "ok: window centred on the primary monitor, frame included"
+      else fail "window's outer frame at +${ox}+${oy}, centred on the primary monitor is +${ex}+${ey}"; fi
+      if (( ox >= rx && oy >= ry && (ow > rw || ox + ow <= rx + rw) && (oh > rh || oy + oh <= ry + rh) )); then
+        echo "ok: window whole on the primary monitor"
+      else fail "window ${ow}x${oh}+${ox}+${oy} not whole on the primary monitor ${rw}x${rh}+${rx}+${ry}"; fi
       ;;
   esac
 done

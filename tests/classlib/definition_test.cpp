@@ -306,5 +306,36 @@ TEST(ReadDefinition, AMissingResourceIsReportedByName) {
     }
 }
 
+// Where the window goes in the primary monitor's free area: the area may
+// lie anywhere in the desktop, and a window larger than it keeps its top
+// left corner, and so its title bar, on it.
+struct CentringCase {
+    const char* name;
+    QRect area;
+    QSize outer;
+    QPoint corner;
+};
+
+class CentredIn : public ::testing::TestWithParam<CentringCase> {};
+
+TEST_P(CentredIn, PlacesTheWindowOnTheArea) {
+    const CentringCase& c = GetParam();
+    EXPECT_EQ(centred_in(c.area, c.outer), c.corner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, CentredIn,
+    ::testing::Values(CentringCase{"at_the_origin", QRect(0, 0, 1024, 768), QSize(460, 300), QPoint(282, 234)},
+                      CentringCase{"primary_on_the_right", QRect(1024, 0, 1024, 768), QSize(460, 300),
+                                   QPoint(1306, 234)},
+                      CentringCase{"below_a_panel_and_right_of_a_laptop", QRect(800, 32, 1920, 1048),
+                                   QSize(460, 300), QPoint(1530, 406)},
+                      CentringCase{"odd_room_rounds_down", QRect(0, 0, 101, 101), QSize(50, 50), QPoint(25, 25)},
+                      CentringCase{"wider_than_the_area", QRect(1920, 200, 400, 600), QSize(460, 300),
+                                   QPoint(1920, 350)},
+                      CentringCase{"taller_than_the_area", QRect(100, 50, 800, 200), QSize(460, 300),
+                                   QPoint(270, 50)}),
+    test::CaseName());
+
 }  // namespace
 }  // namespace gestavo
