@@ -96,7 +96,7 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), TControl(this) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-bool TMemo::LinesFit() const {
+bool TMemo::LinesFit(const QFont& font) const {
     // The lines laid out as the plain text layout lays them out, at the
     // width inside the frame with no bar.
     const QRect inside = contentsRect();
@@ -104,7 +104,7 @@ bool TMemo::LinesFit() const {
     const qreal width = inside.width() - 2 * margin - 1;  // less the cursor
     qreal height = margin;
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        QTextLayout layout(block.text(), font());
+        QTextLayout layout(block.text(), font);
         layout.setTextOption(document()->defaultTextOption());
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -113,18 +113,51 @@ bool TMemo::LinesFit() const {
             height += line.height();
         }
         layout.endLayout();
+        if (height > inside.height()) return false;
     }
-    return height <= inside.height();
+    // The document's margin below the last line too, as the memo lays it
+    // out.
+    return height + margin <= inside.height();
+}
+
+QFont TMemo::FittingFont(const QFont& base) const {
+    // In a font whose letters are wider or taller than the design's the
+    // lines wrap into more lines than the memo holds: the font is made as
+    // much smaller as they need to show whole, wrapped at the same width,
+    // down to a share of its size below which text is too small to read.
+    if (LinesFit(base)) return base;
+    const qreal points = base.pointSizeF() > 0 ? base.pointSizeF() : QFontInfo(base).pointSizeF();
+    QFont candidate = base;
+    const auto sized = [&](qreal size) {
+        candidate.setPointSizeF(size);
+        return candidate;
+    };
+    qreal fits = points * kMinFontShare;
+    if (!LinesFit(sized(fits))) return candidate;
+    // The largest size that fits, to a 64th of the size: fewer wrapped
+    // lines never need more room, so the sizes that fit are all below
+    // those that do not.
+    qreal too_large = points;
+    while (too_large - fits > points / 64) {
+        const qreal middle = (fits + too_large) / 2;
+        (LinesFit(sized(middle)) ? fits : too_large) = middle;
+    }
+    return sized(fits);
 }
 
 void TMemo::FitLines() {
-    // Lines that do not all fit, as in a font wider than the design's,
-    // would be out of reach without a bar: then one shows. Whether they
-    // fit is judged at the full width, without the bar; Qt's own "as
-    // needed" judges with the bar's width taken off once it has shown,
-    // and may keep one that the lines do not need.
-    if (vertical_bar_) return;
-    const Qt::ScrollBarPolicy policy = LinesFit() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
+    // With a bar of the definition's the lines scroll as they need.
+    if (vertical_bar_ || fitting_) return;
+    fitting_ = true;
+    const QFont base = ParentFont() && parentWidget() ? parentWidget()->font() : Font().to_qfont();
+    const QFont shown = FittingFont(base);
+    if (shown != font()) setFont(ParentFont() && shown == base ? QFont() : shown);
+    // Lines that still do not fit at the smallest size would be out of
+    // reach without a bar: then one shows. Whether they fit is judged at
+    // the full width, without the bar; Qt's own "as needed" judges with
+    // the bar's width taken off once it has shown, and may keep one that
+    // the lines do not need.
+    const Qt::ScrollBarPolicy policy = LinesFit(font()) ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
     const bool changed = policy != verticalScrollBarPolicy();
     // Set also when it stays: a shown memo then lays its bar out anew.
     setVerticalScrollBarPolicy(policy);
@@ -135,6 +168,7 @@ void TMemo::FitLines() {
         QResizeEvent again(size(), QSize());  // a width of its own: the lines are laid out anew
         QPlainTextEdit::resizeEvent(&again);
     }
+    fitting_ = false;
 }
 
 void TMemo::showEvent(QShowEvent* event) {

@@ -59,7 +59,9 @@ private:
     PanelBackdrop backdrop_;
 };
 
-// A multi-line text; read-only here.
+// A multi-line text; read-only here. Its lines wrap at its width; without
+// a scroll bar of the definition's, its font is made as much smaller as
+// they need to show whole.
 class TMemo : public QPlainTextEdit, public TControl {
 public:
     explicit TMemo(QWidget* parent);
@@ -72,9 +74,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    bool LinesFit() const;
+    // Whether the lines, wrapped at the memo's width in `font`, fit its
+    // height.
+    bool LinesFit(const QFont& font) const;
+    QFont FittingFont(const QFont& base) const;
     void FitLines();
+    // The smallest share of its size that a font is made to fit.
+    static constexpr qreal kMinFontShare = 0.6;
     bool vertical_bar_ = false;
+    bool fitting_ = false;
 };
 
 // A caption. Its size follows its caption and its left edge stays; it

@@ -6,7 +6,8 @@
 # Usage: appearance.sh --program GESTAVO --probe PROBE [condition...] CHECK...
 # Conditions:
 #   --palette light|light-gtk|dark|high-contrast
-#   --fonts liberation|dejavu|nimbus|noto   (a private fontconfig with only those files)
+#   --fonts liberation|dejavu|nimbus|noto|freesans|urw-gothic
+#                      (a private fontconfig with only those files)
 #   --dpi N          Xft.dpi through xrdb on a server started with -noreset
 #   --scale F        device pixel ratio through QT_SCALE_FACTOR
 #   --wm openbox     a window manager (frames, _NET_FRAME_EXTENTS)
@@ -155,6 +156,8 @@ if [ -n "$fonts" ]; then
     dejavu) files=(/usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold,-Oblique,-BoldOblique}.ttf) ;;
     nimbus) files=(/usr/share/fonts/opentype/urw-base35/NimbusSans-{Regular,Bold,Italic,BoldItalic}.otf) ;;
     noto) files=(/usr/share/fonts/truetype/noto/NotoSans-{Regular,Bold,Italic,BoldItalic}.ttf) ;;
+    freesans) files=(/usr/share/fonts/truetype/freefont/FreeSans{,Bold,Oblique,BoldOblique}.ttf) ;;
+    urw-gothic) files=(/usr/share/fonts/opentype/urw-base35/URWGothic-{Book,Demi,BookOblique,DemiOblique}.otf) ;;
     *) echo "unknown fonts $fonts" >&2; exit 2 ;;
   esac
   for f in "${files[@]}"; do

@@ -155,7 +155,7 @@ void memo(const QString& id, const QPlainTextEdit* memo) {
     const QWidget* viewport = memo->viewport();
     text(id, in_form(viewport, viewport->rect().adjusted(2, 2, -2, -2)));
     // The bottom of the last line, in the viewport, against the viewport's
-    // height; a scroll bar that can move makes every line reachable.
+    // height.
     const QTextBlock last = memo->document()->lastBlock();
     const QPlainTextDocumentLayout* layout =
         qobject_cast<const QPlainTextDocumentLayout*>(memo->document()->documentLayout());
@@ -184,8 +184,13 @@ void memo(const QString& id, const QPlainTextEdit* memo) {
     const int rows = viewport->height() / metrics.lineSpacing();
     const QScrollBar* bar = memo->verticalScrollBar();
     const bool scrolls = memo->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && bar->maximum() > 0;
-    std::printf("info %s lines=%d visible-rows=%d scrollable=%d\n", qPrintable(id), lines, rows, scrolls ? 1 : 0);
-    fit(id + ".lines", scrolls ? 0 : bottom, viewport->height(), "memo-last-line-bottom");
+    std::printf("info %s lines=%d visible-rows=%d scrollable=%d shown at %.1f of %.1f pt\n", qPrintable(id), lines,
+                rows, scrolls ? 1 : 0, QFontInfo(memo->font()).pointSizeF(),
+                QFontInfo(memo->parentWidget()->font()).pointSizeF());
+    // Every line shows whole: none below the bottom, and no scroll bar
+    // that a reader would have to move to find the rest.
+    fit(id + ".lines", bottom, viewport->height(), "memo-last-line-bottom");
+    fit(id + ".scroll-bar", bar->isVisible() || scrolls ? 1 : 0, 0, "memo-needs-no-scroll-bar");
 }
 
 void calendar(const QString& id, const TCalendar* calendar) {

@@ -2,6 +2,7 @@
 // The simple controls: edit, memo, label, group box and bevel.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImageReader>
@@ -220,6 +221,43 @@ TEST(MemoTest, LinesThatDoNotFitCanBeReached) {
     EXPECT_EQ(memo.toPlainText().count(u'\n'), 7) << "still read-only";
     memo.setGeometry(0, 0, 143, 250);
     EXPECT_FALSE(memo.verticalScrollBar()->isVisible());
+}
+
+TEST(MemoTest, LinesTooTallForTheFontShowWholeInASmallerOne) {
+    test::Host host;
+    TMemo memo(&host);
+    DefValue lines;
+    lines.kind = DefValue::Kind::List;
+    for (const char* line : {"How it is found:", "the first day", "+ 280 days, moved", "by half the cycle's"})
+        lines.items.push_back(test::text(line));
+    memo.SetProperty("Lines", lines);
+    const QFont full = host.font();
+    const int line = QFontMetrics(full).lineSpacing();
+    // Room for the four lines in the full font, and for a little less.
+    for (const int height : {6 * line, 4 * line - 2, 3 * line}) {
+        memo.setGeometry(0, 0, 143, height);
+        host.ShowActive();
+        SCOPED_TRACE(height);
+        EXPECT_FALSE(memo.verticalScrollBar()->isVisible());
+        EXPECT_EQ(memo.document()->blockCount(), 4) << "the text stays";
+        // The last line ends inside the viewport: none is cut or hidden.
+        const QTextBlock last = memo.document()->lastBlock();
+        const QRectF bottom = memo.document()->documentLayout()->blockBoundingRect(last);
+        double top = 0;
+        for (QTextBlock block = memo.document()->firstBlock(); block != last; block = block.next())
+            top += memo.document()->documentLayout()->blockBoundingRect(block).height();
+        EXPECT_LE(top + bottom.height(), memo.viewport()->height());
+        if (height == 6 * line) {
+            EXPECT_EQ(memo.font(), full) << "lines that fit keep the font";
+            EXPECT_FALSE(memo.testAttribute(Qt::WA_SetFont));
+        } else {
+            EXPECT_LT(memo.font().pointSizeF(), full.pointSizeF());
+            EXPECT_GE(memo.font().pointSizeF(), full.pointSizeF() * 0.6);
+        }
+    }
+    // Given the room again it takes its parent's font again.
+    memo.setGeometry(0, 0, 143, 6 * line);
+    EXPECT_EQ(memo.font(), full);
 }
 
 TEST(LabelTest, ACaptionWiderThanItsRoomGetsASmallerFont) {
