@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classlib/calendar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QAccessible>
@@ -259,11 +260,11 @@ void draw_centred(QPainter& painter, const QRect& rect, const QTextLayout& layou
     if (clip) painter.restore();
 }
 
-// The selected cell's focus frame: a dotted line round the cell's inside.
+// The selected cell's focus frame: a line round the cell's inside, in
+// the day's colour, which stands out from the cell's as the day's text
+// does; solid, as a dotted one would change only half of its pixels.
 void draw_focus_frame(QPainter& painter, const QRect& rect, const QColor& fore) {
-    QPen pen(fore, 1, Qt::DotLine);
-    pen.setCosmetic(true);
-    painter.setPen(pen);
+    painter.setPen(QPen(fore, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
 }
@@ -298,6 +299,29 @@ const QPixmap* TCalendar::DayPicture(DayPictures& set, int day, const QRect& rec
     return &picture;
 }
 
+QColor TCalendar::GridColor(const QPalette& palette) {
+    // The light standard palette's mid tone against its base and button
+    // colours (1.984 and 1.726).
+    static constexpr double kAgainstCells = 1.98, kAgainstHeader = 1.725;
+    const QColor mid = palette.color(QPalette::Mid);
+    const QColor cells = palette.color(QPalette::Base);
+    const QColor header = palette.color(QPalette::Button);
+    const auto stands_out = [&](const QColor& line) {
+        return contrast_ratio(line, cells) >= kAgainstCells && contrast_ratio(line, header) >= kAgainstHeader;
+    };
+    if (stands_out(mid)) return mid;
+    // Away from the cells: lighter on dark cells, darker on light ones.
+    const bool lighter = cells.lightnessF() < 0.5f;
+    float hue = 0, saturation = 0, lightness = 0, alpha = 1;
+    mid.toHsl().getHslF(&hue, &saturation, &lightness, &alpha);
+    for (int step = 1; step <= 100; ++step) {
+        const float l = std::clamp(lightness + (lighter ? step : -step) * 0.01f, 0.0f, 1.0f);
+        const QColor candidate = QColor::fromHslF(hue, saturation, l, alpha).toRgb();
+        if (stands_out(candidate) || l <= 0.0f || l >= 1.0f) return candidate;
+    }
+    return mid;
+}
+
 void TCalendar::paintEvent(QPaintEvent* event) {
     // A change of cells leaves the frame as it is.
     if (!contentsRect().contains(event->rect())) QFrame::paintEvent(event);
@@ -312,7 +336,7 @@ void TCalendar::paintEvent(QPaintEvent* event) {
         const int h = grid.h;
         // Grid lines: the grid's extent in the line colour, the cells over it.
         const QSize extent(kGridColumns * (w + kGridLine), kGridRows * (h + kGridLine));
-        painter.fillRect(QRect(client.topLeft(), extent), pal.color(QPalette::Mid));
+        painter.fillRect(QRect(client.topLeft(), extent), GridColor(pal));
         for (int row = 0; row < kGridRows; ++row) {
             for (int col = 0; col < kGridColumns; ++col) {
                 const GridCell cell{row, col};

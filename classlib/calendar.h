@@ -107,6 +107,15 @@ public:
     void SetProperty(const std::string& name, const DefValue& value) override;
     bool SetEvent(const std::string& name, TNotifyEvent handler) override;
     void CancelMode() override;
+    // The selected cell shows the focus with a frame of its own.
+    bool ShowsFocusItself() const override { return true; }
+
+    // The colour of the grid lines in a palette: its mid tone, made lighter
+    // or darker where that tone would hardly differ from the cells (as
+    // in dark palettes whose mid tone is nearly their base), until the
+    // lines stand out from the week and header cells as they do in the
+    // light standard palette.
+    static QColor GridColor(const QPalette& palette);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

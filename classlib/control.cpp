@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QSet>
 
@@ -211,6 +212,56 @@ TControl* g_capture = nullptr;
 }  // namespace
 
 TControl* capture_control() { return g_capture; }
+
+namespace {
+
+// The child of `parent` that holds `focus`, when it is a keyboard stop
+// that leaves its focus to be shown by a ring.
+QWidget* ring_owner_of(QWidget* focus, const QWidget* parent) {
+    QWidget* child = focus;
+    while (child && child->parentWidget() != parent) child = child->parentWidget();
+    if (!child || !child->isVisible()) return nullptr;
+    const auto* control = dynamic_cast<const TControl*>(child);
+    return control && control->TakesFocus() && !control->ShowsFocusItself() ? child : nullptr;
+}
+
+}  // namespace
+
+QWidget* focus_ring_owner(const QWidget* parent) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !focus->isActiveWindow()) return nullptr;
+    return ring_owner_of(focus, parent);
+}
+
+QRect focus_ring_rect(const QWidget* control) {
+    return control->geometry().marginsAdded(QMargins(kFocusRingWidth, kFocusRingWidth, kFocusRingWidth, kFocusRingWidth));
+}
+
+void paint_focus_ring(QWidget* parent, QPainter& painter) {
+    const QWidget* owner = focus_ring_owner(parent);
+    if (!owner) return;
+    const QPalette& palette = parent->palette();
+    // As text must read against its background, so must the ring; the
+    // same deepening serves both.
+    const QColor ring =
+        legible_background(palette.color(QPalette::Highlight), palette.color(parent->backgroundRole()));
+    const QRect outer = focus_ring_rect(owner);
+    const QRect inner = owner->geometry();
+    painter.save();
+    painter.setClipRegion(QRegion(outer).subtracted(QRegion(inner)));
+    painter.fillRect(outer, ring);
+    painter.restore();
+}
+
+void update_focus_ring(QWidget* focus) {
+    for (QWidget* parent = focus ? focus->parentWidget() : nullptr; parent; parent = parent->parentWidget()) {
+        if (QWidget* owner = ring_owner_of(focus, parent)) {
+            parent->update(QRegion(focus_ring_rect(owner)).subtracted(QRegion(owner->geometry())));
+            return;
+        }
+        if (parent->isWindow()) return;
+    }
+}
 
 void show_cursor_now(QWidget* line_edit, const QKeyEvent& press) {
     // Sent straight to the line edit, as a combo box passes its releases

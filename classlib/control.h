@@ -19,6 +19,7 @@
 #include "classlib/defvalue.h"
 
 class QKeyEvent;
+class QPainter;
 
 namespace gestavo {
 
@@ -116,6 +117,9 @@ public:
     // Whether a tab order makes this control a keyboard stop; containers
     // and captions never are.
     virtual bool TakesFocus() const { return true; }
+    // Whether the control shows the keyboard focus within itself; every
+    // other keyboard stop gets a focus ring from its parent.
+    virtual bool ShowsFocusItself() const { return false; }
 
     // Stops whatever the mouse capture started (repeat timers, dragging).
     virtual void CancelMode() {}
@@ -169,6 +173,28 @@ QColor legible_background(const QColor& back, const QColor& ink);
 // `min_share` of it, at which `text` advances at most `room` pixels, plus
 // `extra` pixels (a cursor); `font` itself when the text fits as it is.
 QFont fit_font(const QFont& font, const QString& text, qreal room, qreal extra = 0, qreal min_share = 0.6);
+
+// The keyboard focus, seen: a ring kFocusRingWidth pixels wide just
+// outside the edges of the control that holds it (or holds the widget
+// that does, such as a drop-down list's edit field), painted by the
+// control's parent over its own background, in the palette's highlight
+// made as much deeper or lighter as it needs to stand out from that
+// background. Style and palette alone leave some controls' focus hard to
+// see, or unseen: a read-only edit shows no cursor, and a list without an
+// edit field changes a few pixels by little.
+inline constexpr int kFocusRingWidth = 2;
+// The child of `parent` that has a focus ring now, if any: none while the
+// window is inactive.
+QWidget* focus_ring_owner(const QWidget* parent);
+// Where the ring round `control` lies, in its parent's coordinates.
+QRect focus_ring_rect(const QWidget* control);
+// Paints the ring, if any of `parent`'s children has one, over what the
+// parent has painted. Every container that holds keyboard stops calls it
+// at the end of its paint event.
+void paint_focus_ring(QWidget* parent, QPainter& painter);
+// Repaints where the ring round the control that holds `focus` lies, as
+// `focus` gains or loses the keyboard focus.
+void update_focus_ring(QWidget* focus);
 
 // A line edit shows its text cursor again, steady, and restarts its
 // blinking when a key it took is released. A field that handles a key

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 
 #include "classlib/calendar.h"
@@ -444,12 +445,27 @@ void TForm::changeEvent(QEvent* event) {
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    if (!watched->isWidgetType()) return false;
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        // The ring that shows the focus goes with it.
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() == this) deliver([widget] { update_focus_ring(widget); });
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_F4 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier) return false;
     if (static_cast<QWidget*>(watched)->window() != this) return false;
     deliver([this] { close(); });
     return true;
+}
+
+void TForm::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    deliver([this] {
+        QPainter painter(this);
+        paint_focus_ring(this, painter);
+    });
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

@@ -94,6 +94,8 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The window's background, and the focus ring of a control on it.
+    void paintEvent(QPaintEvent* event) override;
     // Alt+F4 pressed anywhere in the window closes it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

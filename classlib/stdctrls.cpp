@@ -355,6 +355,14 @@ void TGroupBox::SetVisible(bool visible) {
     setVisible(visible);
 }
 
+void TGroupBox::paintEvent(QPaintEvent* event) {
+    QGroupBox::paintEvent(event);
+    deliver([this] {
+        QPainter painter(this);
+        paint_focus_ring(this, painter);
+    });
+}
+
 void TGroupBox::SetProperty(const std::string& name, const DefValue& value) {
     if (name == "Caption") setTitle(QString::fromStdString(as_string(value, name)));
     else if (name == "Visible") SetVisible(as_bool(value, name));

@@ -129,6 +129,10 @@ public:
     static void PreloadFramePicture(const QStyle* style);
     // The key under which QPixmap::load caches the picture of a file.
     static QString PictureCacheKey(const QString& path);
+
+protected:
+    // The frame and caption, and the focus ring of a control inside.
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A sunken frame.

@@ -11,6 +11,7 @@
 #   --dpi N          Xft.dpi through xrdb on a server started with -noreset
 #   --scale F        device pixel ratio through QT_SCALE_FACTOR
 #   --wm openbox     a window manager (frames, _NET_FRAME_EXTENTS)
+#   --style NAME     a Qt style through QT_STYLE_OVERRIDE (fusion, windows)
 #   --monitors SPEC  several monitors: an X server with the dummy video
 #                    driver (RandR outputs) instead of Xvfb; SPEC lists
 #                    WxH+X+Y, the primary one marked with a leading *,
@@ -21,12 +22,18 @@
 #   fit        every text's extent inside its control and the window
 #   arrows     the spin arrows' triangles scale evenly and stand out at 3:1
 #   focus      the notes show the keyboard focus when Tab reaches them
+#   lines      the calendar's grid lines stand out from its cells as in the
+#              light standard palette (1.98:1 on week cells, 1.73:1 on the
+#              header), to a hundredth
+#   rings      every keyboard stop shows its focus: the pixels that change
+#              by 3:1 or more as the focus comes hold a closed outline round
+#              it (the calendar: round its selected day)
 #   error-box  the error box is centred over the main window
 #   centred    the window, frame included, is centred on the primary
 #              monitor and lies whole on it
 set -euo pipefail
 
-program= probe= palette=light fonts= dpi= scale= wm= shots= monitors=
+program= probe= palette=light fonts= dpi= scale= wm= shots= monitors= style=
 checks=()
 while (($#)); do
   case $1 in
@@ -38,8 +45,9 @@ while (($#)); do
     --scale) scale=$2; shift 2 ;;
     --wm) wm=$2; shift 2 ;;
     --monitors) monitors=$2; shift 2 ;;
+    --style) style=$2; shift 2 ;;
     --shots) shots=$2; shift 2 ;;
-    contrast|fit|arrows|focus|error-box|centred) checks+=("$1"); shift ;;
+    contrast|fit|arrows|lines|focus|rings|error-box|centred) checks+=("$1"); shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -145,6 +153,7 @@ case $palette in
   *) echo "unknown palette $palette" >&2; exit 2 ;;
 esac
 [ -z "$scale" ] || run_env+=(QT_SCALE_FACTOR="$scale")
+[ -z "$style" ] || run_env+=(QT_STYLE_OVERRIDE="$style")
 
 # A fontconfig of its own, whose only directory links to the chosen files:
 # a whole directory such as urw-base35 would let "Arial" match a dingbat.
@@ -192,7 +201,7 @@ import -window "$window" "$work/shot.png"
 # Whether the measured window is the one on the screen.
 read -r _ lw lh ratio < <(grep '^window ' "$work/layout.txt")
 read -r sw sh < <(identify -format '%w %h\n' "$work/shot.png")
-echo "condition: palette=$palette fonts=${fonts:-system} dpi=${dpi:-96} scale=${scale:-1} wm=${wm:-none}"
+echo "condition: palette=$palette fonts=${fonts:-system} dpi=${dpi:-96} scale=${scale:-1} wm=${wm:-none} style=${style:-default}"
 echo "window: ${lw}x${lh} at ratio $ratio; screenshot ${sw}x${sh}; $(grep '^info font' "$work/layout.txt")"
 
 failed=0
@@ -274,6 +283,38 @@ for check in "${checks[@]}"; do
       done
       [ -n "$shots" ] && cp "$work/memo-before.png" "$work/memo-after-1.png" "$shots/" 2>/dev/null || true
       if ((changed)); then echo "ok: the notes show the focus"; else fail "the notes look the same with the focus"; fi
+      ;;
+    lines)
+      "$probe" lines "$work/shot.png" "$work/layout.txt" >"$work/lines.txt"
+      while read -r _ id ratio_ line cell; do
+        case $id in *.header) least=1.73 ;; *) least=1.98 ;; esac
+        if awk -v r="$ratio_" -v l="$least" 'BEGIN{exit !(r < l)}'; then fail "grid line $id $ratio_:1 (line $line on $cell), less than $least"
+        else echo "ok: grid line $id $ratio_:1 (line $line on $cell)"; fi
+      done <"$work/lines.txt"
+      [ -s "$work/lines.txt" ] || fail "no grid line measured"
+      ;;
+    rings)
+      # Each keyboard stop in the order Tab takes them, the calendar first
+      # (it has the focus at start). Stop k is photographed with the focus
+      # and again once Tab has taken the focus on to the next stop.
+      stops=(day year month cycle_length CmbRef Due_date Memo1)
+      activate
+      import -window "$window" "$work/stop-0.png"
+      for i in $(seq 1 ${#stops[@]}); do
+        xdotool key Tab
+        sleep 0.35
+        import -window "$window" "$work/stop-$i.png"
+      done
+      for i in "${!stops[@]}"; do
+        id=${stops[$i]}
+        result=$("$probe" focus-ring "$work/stop-$i.png" "$work/stop-$((i + 1)).png" "$work/layout.txt" "$id") ||
+          { fail "focus ring $id could not be measured"; continue; }
+        case $result in
+          "ring $id whole "*) echo "ok: focus of $id shows: $result" ;;
+          *) fail "focus of $id: $result" ;;
+        esac
+      done
+      [ -z "$shots" ] || cp "$work"/stop-*.png "$shots/"
       ;;
     error-box)
       read -r wx wy ww wh < <(geometry "$window")

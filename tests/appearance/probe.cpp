@@ -8,6 +8,9 @@
 //         text ID X Y W H            where a text is drawn, window pixels
 //         fit ID NEED HAVE WHAT      NEED must not exceed HAVE
 //         arrow ID X Y W H           a spin button's arrow part
+//         line ID X Y CX CY          a grid line's pixel and a cell's beside it
+//         stop ID X Y W H            a keyboard stop: where its focus must
+//                                    show (the calendar: its selected cell)
 //   appearance_probe contrast SHOT.png LAYOUT.txt
 //       For every `text` rectangle of LAYOUT, the WCAG contrast ratio of
 //       the strongest ink in the screenshot against the rectangle's most
@@ -15,6 +18,14 @@
 //   appearance_probe arrows SHOT.png LAYOUT.txt
 //       The ink of each arrow, row by row:  arrow ID ROW-COVERAGE...
 //       and its strongest contrast against the button:  arrow-contrast ID RATIO
+//   appearance_probe lines SHOT.png LAYOUT.txt
+//       Each grid line against the cell beside it:  line ID RATIO LINE CELL
+//   appearance_probe focus-ring FOCUSED.png UNFOCUSED.png LAYOUT.txt ID
+//       Whether the pixels that differ by 3:1 or more between the two
+//       screenshots hold a closed outline, one pixel wide, round the stop
+//       ID (from its edge inward by up to 3 device pixels, or outward by up
+//       to 6):  ring ID RESULT COVERAGE changed=PIXELS
+//       where RESULT is "whole at OFFSET" or "broken".
 //
 // The layout comes from the program's own code in this process; the
 // pixels come from a screenshot of the real program, taken by the script
@@ -221,6 +232,16 @@ void calendar(const QString& id, const TCalendar* calendar) {
             tallest = std::max(tallest, metrics.tightBoundingRect(cell_text).height());
         }
     }
+    // The vertical line between two cells of the header row and of an
+    // unselected week row, in the middle of their height, each with a
+    // pixel of the cell on its left that no text reaches.
+    for (const auto& [name, row] : {std::pair{".header", 0}, std::pair{".week", selected.row == 2 ? 3 : 2}}) {
+        const QRect left = in_form(calendar, calendar->CellRect(GridCell{row, 0}));
+        std::printf("line %s%s %d %d %d %d\n", qPrintable(id), name, left.right() + 1, left.center().y(), left.x() + 1,
+                    left.y() + 1);
+    }
+    const QRect stop = in_form(calendar, calendar->CellRect(selected));
+    std::printf("stop %s %d %d %d %d\n", qPrintable(id), stop.x(), stop.y(), stop.width(), stop.height());
     const QRect cell = calendar->CellRect(GridCell{0, 1});
     fit(id + ".cell", widest, cell.width(), "widest-cell-text");
     fit(id + ".cell.height", tallest, cell.height(), "cell-text-ink-height");
@@ -240,6 +261,10 @@ void report() {
     for (QWidget* widget : g_form->findChildren<QWidget*>()) {
         const QString id = widget->objectName();
         if (id.isEmpty() || !widget->isVisible()) continue;
+        if (widget->focusPolicy() == Qt::StrongFocus && !dynamic_cast<TCalendar*>(widget)) {
+            const QRect r = in_form(widget, widget->rect());
+            std::printf("stop %s %d %d %d %d\n", qPrintable(id), r.x(), r.y(), r.width(), r.height());
+        }
         if (auto* c = dynamic_cast<TCalendar*>(widget)) calendar(id, c);
         else if (auto* c = qobject_cast<QComboBox*>(widget)) combo_box(id, c);
         else if (auto* e = qobject_cast<QLineEdit*>(widget)) {
@@ -296,7 +321,8 @@ double contrast(QRgb a, QRgb b) {
 
 struct Layout {
     double ratio = 1;
-    std::vector<std::pair<std::string, QRect>> texts, arrows;
+    std::vector<std::pair<std::string, QRect>> texts, arrows, stops;
+    std::vector<std::pair<std::string, std::pair<QPoint, QPoint>>> lines;
 };
 
 Layout read_layout(const char* path) {
@@ -310,10 +336,15 @@ Layout read_layout(const char* path) {
         if (kind == "window") {
             int w, h;
             words >> w >> h >> result.ratio;
-        } else if (kind == "text" || kind == "arrow") {
+        } else if (kind == "line") {
+            int x, y, cx, cy;
+            words >> id >> x >> y >> cx >> cy;
+            result.lines.emplace_back(id, std::pair{QPoint(x, y), QPoint(cx, cy)});
+        } else if (kind == "text" || kind == "arrow" || kind == "stop") {
             int x, y, w, h;
             words >> id >> x >> y >> w >> h;
-            (kind == "text" ? result.texts : result.arrows).emplace_back(id, QRect(x, y, w, h));
+            (kind == "text" ? result.texts : kind == "arrow" ? result.arrows : result.stops)
+                .emplace_back(id, QRect(x, y, w, h));
         }
     }
     return result;
@@ -386,6 +417,66 @@ int measure_arrows(const char* shot, const char* layout_path) {
     return 0;
 }
 
+int measure_lines(const char* shot, const char* layout_path) {
+    const QImage image = QImage(QString::fromLocal8Bit(shot)).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return 2;
+    const Layout layout = read_layout(layout_path);
+    // The device pixel that lies wholly inside a logical one.
+    const auto at = [&](QPoint p) {
+        return image.pixel(std::min(image.width() - 1, int(std::ceil(p.x() * layout.ratio))),
+                           std::min(image.height() - 1, int(std::ceil(p.y() * layout.ratio))));
+    };
+    for (const auto& [id, points] : layout.lines) {
+        const QRgb line = at(points.first), cell = at(points.second);
+        std::printf("line %s %.2f #%06x #%06x\n", id.c_str(), contrast(line, cell), line & 0xffffff, cell & 0xffffff);
+    }
+    return 0;
+}
+
+int measure_focus_ring(const char* focused_path, const char* unfocused_path, const char* layout_path,
+                       const std::string& id) {
+    const QImage focused = QImage(QString::fromLocal8Bit(focused_path)).convertToFormat(QImage::Format_RGB32);
+    const QImage unfocused = QImage(QString::fromLocal8Bit(unfocused_path)).convertToFormat(QImage::Format_RGB32);
+    if (focused.isNull() || unfocused.isNull() || focused.size() != unfocused.size()) {
+        std::fprintf(stderr, "cannot compare %s with %s\n", focused_path, unfocused_path);
+        return 2;
+    }
+    const Layout layout = read_layout(layout_path);
+    const auto stop = std::find_if(layout.stops.begin(), layout.stops.end(), [&](auto& s) { return s.first == id; });
+    if (stop == layout.stops.end()) {
+        std::fprintf(stderr, "no keyboard stop %s in the layout\n", id.c_str());
+        return 2;
+    }
+    const auto changed = [&](int x, int y) {
+        return focused.rect().contains(x, y) && contrast(focused.pixel(x, y), unfocused.pixel(x, y)) >= 3.0;
+    };
+    int changed_pixels = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x) changed_pixels += changed(x, y);
+    // The stop's edge in device pixels, and each one-pixel ring round it
+    // from 3 pixels inside to 6 outside: the one most changed.
+    const QRect r = stop->second;
+    const QRect edge(int(std::floor(r.x() * layout.ratio)), int(std::floor(r.y() * layout.ratio)),
+                     int(std::ceil(r.width() * layout.ratio)), int(std::ceil(r.height() * layout.ratio)));
+    double best = 0;
+    int best_offset = 0;
+    for (int offset = -3; offset <= 6; ++offset) {
+        const QRect ring = edge.adjusted(-offset, -offset, offset, offset);
+        if (ring.width() < 3 || ring.height() < 3) continue;
+        int on = 0, all = 0;
+        const auto count = [&](int x, int y) { ++all, on += changed(x, y); };
+        for (int x = ring.left(); x <= ring.right(); ++x) count(x, ring.top()), count(x, ring.bottom());
+        for (int y = ring.top() + 1; y < ring.bottom(); ++y) count(ring.left(), y), count(ring.right(), y);
+        const double coverage = double(on) / all;
+        if (coverage > best) best = coverage, best_offset = offset;
+    }
+    if (best >= 1.0)
+        std::printf("ring %s whole at %+d 1.00 changed=%d\n", id.c_str(), best_offset, changed_pixels);
+    else
+        std::printf("ring %s broken %.2f changed=%d\n", id.c_str(), best, changed_pixels);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -396,6 +487,10 @@ int main(int argc, char** argv) {
     }
     if (mode == "contrast" && argc == 4) return measure_contrast(argv[2], argv[3]);
     if (mode == "arrows" && argc == 4) return measure_arrows(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: appearance_probe layout | contrast SHOT LAYOUT | arrows SHOT LAYOUT\n");
+    if (mode == "lines" && argc == 4) return measure_lines(argv[2], argv[3]);
+    if (mode == "focus-ring" && argc == 6) return measure_focus_ring(argv[2], argv[3], argv[4], argv[5]);
+    std::fprintf(stderr,
+                 "usage: appearance_probe layout | contrast SHOT LAYOUT | arrows SHOT LAYOUT | lines SHOT LAYOUT"
+                 " | focus-ring FOCUSED UNFOCUSED LAYOUT ID\n");
     return 2;
 }

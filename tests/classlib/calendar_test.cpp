@@ -473,5 +473,41 @@ TEST_F(CalendarTest, TheWindowShowsWhatAFreshPaintDraws) {
     }
 }
 
+// The grid lines stand out from the week and header cells at least as
+// much as the light standard palette's mid tone does (1.984 and 1.726),
+// whatever the palette's own mid tone.
+struct GridCase {
+    const char* name;
+    QColor base, button, mid;
+    bool mid_kept;
+};
+
+class CalendarGrid : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(CalendarGrid, LinesStandOutFromTheCells) {
+    const GridCase& c = GetParam();
+    QPalette palette;
+    palette.setColor(QPalette::Base, c.base);
+    palette.setColor(QPalette::Button, c.button);
+    palette.setColor(QPalette::Mid, c.mid);
+    const QColor line = TCalendar::GridColor(palette);
+    EXPECT_GE(contrast_ratio(line, c.base), 1.98) << qPrintable(line.name());
+    EXPECT_GE(contrast_ratio(line, c.button), 1.725) << qPrintable(line.name());
+    if (c.mid_kept) EXPECT_EQ(line, c.mid);
+    // Away from the cells, not through them: lighter on dark cells.
+    if (!c.mid_kept) EXPECT_EQ(line.lightnessF() > c.mid.lightnessF(), c.base.lightnessF() < 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, CalendarGrid,
+    ::testing::Values(GridCase{"light_standard", QColor("#ffffff"), QColor("#efefef"), QColor("#b8b8b8"), true},
+                      GridCase{"adwaita_dark", QColor("#242424"), QColor("#323232"), QColor("#262626"), false},
+                      GridCase{"light_with_a_pale_mid", QColor("#ffffff"), QColor("#efefef"), QColor("#e0e0e0"),
+                               false},
+                      GridCase{"high_contrast", QColor("#000000"), QColor("#000000"), QColor("#a0a0a0"), true},
+                      GridCase{"dark_mid_equal_to_base", QColor("#1e1e1e"), QColor("#1e1e1e"), QColor("#1e1e1e"),
+                               false}),
+    test::CaseName());
+
 }  // namespace
 }  // namespace gestavo
