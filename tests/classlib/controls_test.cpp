@@ -260,6 +260,47 @@ TEST(MemoTest, LinesTooTallForTheFontShowWholeInASmallerOne) {
     EXPECT_EQ(memo.font(), full);
 }
 
+// The keyboard focus shows as a ring just outside the focused control,
+// painted by its parent in a colour that stands out from the parent's
+// background; it goes with the focus, and a caption never gets one.
+TEST(FocusRingTest, FollowsTheFocusRoundTheControlThatHasIt) {
+    test::Host host;
+    TGroupBox box(&host);
+    box.setGeometry(0, 0, 300, 200);
+    TEdit first(&box), second(&box);
+    TLabel caption(&box);
+    first.setGeometry(20, 40, 100, 24);
+    second.setGeometry(20, 100, 100, 24);
+    for (TEdit* edit : {&first, &second}) edit->setFocusPolicy(Qt::StrongFocus);
+    host.ShowActive();
+    const QColor background = box.palette().color(box.backgroundRole());
+    // The parent's pixels round a control, kFocusRingWidth deep, and
+    // whether all of them stand out from the background by 3:1.
+    const auto ringed = [&](const QWidget& control) {
+        const QImage picture = box.grab().toImage();
+        const qreal ratio = picture.devicePixelRatio();
+        const QRect ring = focus_ring_rect(&control);
+        for (int y = ring.top(); y <= ring.bottom(); ++y)
+            for (int x = ring.left(); x <= ring.right(); ++x) {
+                if (control.geometry().contains(x, y)) continue;
+                const QColor pixel = picture.pixelColor(int(x * ratio), int(y * ratio));
+                if (contrast_ratio(pixel, background) < 3) return false;
+            }
+        return true;
+    };
+    first.setFocus();
+    EXPECT_EQ(focus_ring_owner(&box), &first);
+    EXPECT_TRUE(ringed(first));
+    EXPECT_FALSE(ringed(second));
+    second.setFocus();
+    EXPECT_FALSE(ringed(first)) << "the ring goes with the focus";
+    EXPECT_TRUE(ringed(second));
+    EXPECT_EQ(focus_ring_owner(&host), nullptr) << "the group box is no keyboard stop";
+    second.clearFocus();
+    EXPECT_EQ(focus_ring_owner(&box), nullptr);
+    EXPECT_FALSE(ringed(second));
+}
+
 TEST(LabelTest, ACaptionWiderThanItsRoomGetsASmallerFont) {
     test::Host host;
     host.resize(200, 100);
