@@ -311,15 +311,7 @@ QColor TCalendar::GridColor(const QPalette& palette) {
     };
     if (stands_out(mid)) return mid;
     // Away from the cells: lighter on dark cells, darker on light ones.
-    const bool lighter = cells.lightnessF() < 0.5f;
-    float hue = 0, saturation = 0, lightness = 0, alpha = 1;
-    mid.toHsl().getHslF(&hue, &saturation, &lightness, &alpha);
-    for (int step = 1; step <= 100; ++step) {
-        const float l = std::clamp(lightness + (lighter ? step : -step) * 0.01f, 0.0f, 1.0f);
-        const QColor candidate = QColor::fromHslF(hue, saturation, l, alpha).toRgb();
-        if (stands_out(candidate) || l <= 0.0f || l >= 1.0f) return candidate;
-    }
-    return mid;
+    return lighten_until(mid, cells.lightnessF() < 0.5f, stands_out);
 }
 
 void TCalendar::paintEvent(QPaintEvent* event) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <QApplication>
@@ -143,21 +144,24 @@ double contrast_ratio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor lighten_until(const QColor& colour, bool lighter, const std::function<bool(const QColor&)>& enough) {
+    // The hue and saturation stay, so the colour still reads as the same.
+    float hue = 0, saturation = 0, lightness = 0, alpha = 1;
+    colour.toHsl().getHslF(&hue, &saturation, &lightness, &alpha);
+    for (int step = 1; step <= 100; ++step) {
+        const float l = std::clamp(lighter ? lightness + step * 0.01f : lightness - step * 0.01f, 0.0f, 1.0f);
+        const QColor candidate = QColor::fromHslF(hue, saturation, l, alpha).toRgb();
+        if (enough(candidate) || l <= 0.0f || l >= 1.0f) return candidate;
+    }
+    return colour;
+}
+
 QColor legible_background(const QColor& back, const QColor& ink) {
     if (contrast_ratio(back, ink) >= kMinContrast) return back;
     const double wanted = kMinContrast + 0.5;
-    // Light ink asks for a darker background, dark ink for a lighter one;
-    // the hue and saturation stay, so the colour still reads as the same.
+    // Light ink asks for a darker background, dark ink for a lighter one.
     const bool darken = ink.lightnessF() >= back.lightnessF();
-    const QColor hsl = back.toHsl();
-    float hue = 0, saturation = 0, lightness = 0, alpha = 1;
-    hsl.getHslF(&hue, &saturation, &lightness, &alpha);
-    for (int step = 1; step <= 100; ++step) {
-        const float l = std::clamp(darken ? lightness - step * 0.01f : lightness + step * 0.01f, 0.0f, 1.0f);
-        const QColor candidate = QColor::fromHslF(hue, saturation, l, alpha).toRgb();
-        if (contrast_ratio(candidate, ink) >= wanted || l <= 0.0f || l >= 1.0f) return candidate;
-    }
-    return back;
+    return lighten_until(back, !darken, [&](const QColor& candidate) { return contrast_ratio(candidate, ink) >= wanted; });
 }
 
 QFont fit_font(const QFont& font, const QString& text, qreal room, qreal extra, qreal min_share) {

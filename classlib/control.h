@@ -169,6 +169,11 @@ inline constexpr double kMinContrast = 4.5;
 // already do.
 QColor legible_background(const QColor& back, const QColor& ink);
 
+// `colour` made lighter (or darker) in steps of a hundredth of its
+// lightness, its hue and saturation kept, until `enough` holds or it is
+// white (or black).
+QColor lighten_until(const QColor& colour, bool lighter, const std::function<bool(const QColor&)>& enough);
+
 // The largest size of `font`, no larger than its own and no smaller than
 // `min_share` of it, at which `text` advances at most `room` pixels, plus
 // `extra` pixels (a cursor); `font` itself when the text fits as it is.
