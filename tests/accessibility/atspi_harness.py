@@ -74,6 +74,10 @@ def pump(seconds=0.0):
         time.sleep(0.01)
 
 
+# The running Session, whose open boxes a time-out names.
+_current_session = None
+
+
 def wait_until(predicate, timeout=10.0, what="condition"):
     end = time.monotonic() + timeout
     while True:
@@ -82,7 +86,9 @@ def wait_until(predicate, timeout=10.0, what="condition"):
         if result:
             return result
         if time.monotonic() >= end:
-            raise HarnessError("timed out waiting for " + what)
+            boxes = _current_session.boxes() if _current_session is not None else []
+            raise HarnessError("timed out waiting for " + what +
+                               "".join("; a box is open: " + box for box in boxes))
         time.sleep(0.05)
 
 
@@ -355,6 +361,11 @@ class Session:
         return proc
 
     def _start_xvfb(self):
+        # The launcher of the test's private session started one already
+        # (tests/support/private_session.py --display).
+        if os.environ.get("GESTAVO_SESSION_DISPLAY"):
+            os.environ["DISPLAY"] = os.environ["GESTAVO_SESSION_DISPLAY"]
+            return
         # Other X servers may start on this machine at the same time and
         # race for a display number; a server that loses exits, and a new
         # one is started. -noreset: by default the server resets when its
@@ -448,7 +459,9 @@ class Session:
         # The processes run in sessions of their own, so a test runner's
         # SIGTERM (a time-out) would leave them behind: turn it into an
         # exit that runs __exit__.
+        global _current_session
         signal.signal(signal.SIGTERM, _exit_on_sigterm)
+        _current_session = self
         self.work = tempfile.mkdtemp(prefix="gestavo-atspi-")
         try:
             self._start_xvfb()
@@ -461,6 +474,9 @@ class Session:
         return self
 
     def __exit__(self, *exc):
+        global _current_session
+        if _current_session is self:
+            _current_session = None
         if self.events is not None:
             self.events.close()
         for proc in reversed(self.procs):
@@ -492,6 +508,20 @@ class Session:
 
     def windows(self):
         return children(self.app)
+
+    def boxes(self):
+        """The program's open message boxes and dialogs besides its main
+        window, each as "role 'title': texts", for a failure to name."""
+        if self.app is None:
+            return []
+        found = []
+        for window in children(self.app):
+            if role_name(window) not in ("alert", "dialog") or "showing" not in states(window):
+                continue
+            texts = [_safe(a.get_name, "") for a in walk(window)
+                     if role_name(a) in ("label", "static", "text") and _safe(a.get_name, "")]
+            found.append("%s %r: %s" % (role_name(window), _safe(window.get_name, ""), " / ".join(texts)))
+        return found
 
     def focused(self):
         """The accessible that holds the focus, searched from the app."""
