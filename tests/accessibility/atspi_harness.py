@@ -21,12 +21,16 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
 import warnings
 
 import gi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import private_session  # noqa: E402
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
@@ -366,48 +370,12 @@ class Session:
         if os.environ.get("GESTAVO_SESSION_DISPLAY"):
             os.environ["DISPLAY"] = os.environ["GESTAVO_SESSION_DISPLAY"]
             return
-        # Other X servers may start on this machine at the same time and
-        # race for a display number; a server that loses exits, and a new
-        # one is started. -noreset: by default the server resets when its
-        # last client leaves, and the probe below is such a client; a
-        # program that connects during the reset is refused.
-        for attempt in range(5):
-            proc, display = self._try_xvfb()
-            if display and self._display_answers(proc, display):
-                os.environ["DISPLAY"] = display
-                return
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        raise HarnessError("Xvfb did not start: " + self.log("xvfb.log"))
-
-    def _try_xvfb(self):
-        read_fd, write_fd = os.pipe()
-        proc = self._start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                            "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
-                           "xvfb.log", pass_fds=(write_fd,))
-        os.close(write_fd)
-        number = b""
-        end = time.monotonic() + 15
-        while not number.endswith(b"\n") and time.monotonic() < end:
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_fd)
-        return proc, (":" + number.decode().strip()) if number.endswith(b"\n") else None
-
-    def _display_answers(self, proc, display):
-        end = time.monotonic() + 10
-        while time.monotonic() < end:
-            if proc.poll() is not None:
-                return False
-            probe = subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-            if probe.returncode == 0:
-                return True
-            time.sleep(0.1)
-        return False
+        # Run by hand: a server of its own, on a number it finds free, the
+        # way the launcher starts one.
+        proc, display = private_session.start_xvfb("%dx%d" % (self.width, self.height), dict(os.environ),
+                                                   os.path.join(self.work, "xvfb.log"))
+        self.procs.append(proc)
+        os.environ["DISPLAY"] = display
 
     def _start_bus(self):
         if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):

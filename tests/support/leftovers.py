@@ -19,24 +19,17 @@ import signal
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from private_session import command_line, parent_of, process_ids, stat_fields  # noqa: E402
+
 VARIABLE = "GESTAVO_TEST_RUN"
-
-
-def stat_fields(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        stat = f.read()
-    # "pid (command) state ppid pgrp ...": the command may hold spaces.
-    return stat[stat.rindex(")") + 2:].split()
 
 
 def ancestors():
     found, pid = set(), os.getpid()
-    while pid > 1:
+    while pid and pid > 1:
         found.add(pid)
-        try:
-            pid = int(stat_fields(pid)[1])
-        except (OSError, ValueError):
-            break
+        pid = parent_of(pid)
     return found
 
 
@@ -44,21 +37,18 @@ def carrying(token):
     wanted = ("%s=%s" % (VARIABLE, token)).encode()
     mine = ancestors()
     found = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit() or int(name) in mine:
+    for pid in process_ids():
+        if pid in mine:
             continue
-        pid = int(name)
         try:
             with open("/proc/%d/environ" % pid, "rb") as f:
                 if wanted not in f.read().split(b"\0"):
                     continue
-            fields = stat_fields(pid)
-            with open("/proc/%d/cmdline" % pid, "rb") as f:
-                args = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
-        except (OSError, ValueError):
+        except OSError:
             continue  # gone, or not ours to read
-        if fields[0] != "Z":
-            found.append((pid, int(fields[2]), args))
+        fields = stat_fields(pid)
+        if fields and fields[0] != "Z":
+            found.append((pid, int(fields[2]), command_line(pid)))
     return found
 
 

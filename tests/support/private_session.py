@@ -75,14 +75,26 @@ def process_ids():
     return [int(name) for name in os.listdir("/proc") if name.isdigit()]
 
 
-def parent_of(pid):
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the command (state, parent,
+    process group, ...), or None when the process is gone."""
     try:
         with open("/proc/%d/stat" % pid) as f:
             stat = f.read()
     except OSError:
         return None
     # "pid (command) state ppid ...": the command may hold spaces.
-    return int(stat[stat.rindex(")") + 2:].split()[1])
+    return stat[stat.rindex(")") + 2:].split()
+
+
+def parent_of(pid):
+    fields = stat_fields(pid)
+    return int(fields[1]) if fields else None
+
+
+def zombie(pid):
+    fields = stat_fields(pid)
+    return fields is None or fields[0] == "Z"
 
 
 def command_line(pid):
@@ -91,15 +103,6 @@ def command_line(pid):
             return f.read().replace(b"\0", b" ").decode(errors="replace").strip() or "?"
     except OSError:
         return "?"
-
-
-def zombie(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            stat = f.read()
-    except OSError:
-        return True
-    return stat[stat.rindex(")") + 2:].startswith("Z")
 
 
 def carries(pid, token):
