@@ -174,13 +174,15 @@ def other_orcas():
 
 # ------------------------------------------------------------ the X server
 
+def own_session_tied_to_us():
+    """For a child: a session of its own, and SIGKILL when its parent
+    ends, however that ends (a test runner's SIGKILL at its time-out)."""
+    os.setsid()
+    prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 def start_xvfb(size, env, log_path):
     """An Xvfb on a display number it finds free; (process, ":N")."""
-    def own_session_tied_to_us():
-        os.setsid()
-        # Killed with this launcher, however it ends.
-        prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
-
     for _ in range(5):
         read_fd, write_fd = os.pipe()
         with open(log_path, "ab") as log:
@@ -368,7 +370,9 @@ def main(argv):
             env.update({"DISPLAY": display, "GESTAVO_SESSION_DISPLAY": display})
         inner_command = (["dbus-run-session", "--"] if dbus else []) + command
         launcher = [sys.executable, os.path.abspath(__file__), "--init", "--"] + inner_command
-        inner = subprocess.Popen((prefix or []) + launcher, env=env, start_new_session=True)
+        # unshare, killed with this launcher, kills the namespace's first
+        # process (--kill-child), and with it the namespace.
+        inner = subprocess.Popen((prefix or []) + launcher, env=env, preexec_fn=own_session_tied_to_us)
         while True:
             try:
                 status = inner.wait()
