@@ -21,12 +21,16 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
 import warnings
 
 import gi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import private_session  # noqa: E402
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
@@ -74,6 +78,10 @@ def pump(seconds=0.0):
         time.sleep(0.01)
 
 
+# The running Session, whose open boxes a time-out names.
+_current_session = None
+
+
 def wait_until(predicate, timeout=10.0, what="condition"):
     end = time.monotonic() + timeout
     while True:
@@ -82,7 +90,9 @@ def wait_until(predicate, timeout=10.0, what="condition"):
         if result:
             return result
         if time.monotonic() >= end:
-            raise HarnessError("timed out waiting for " + what)
+            boxes = _current_session.boxes() if _current_session is not None else []
+            raise HarnessError("timed out waiting for " + what +
+                               "".join("; a box is open: " + box for box in boxes))
         time.sleep(0.05)
 
 
@@ -355,48 +365,17 @@ class Session:
         return proc
 
     def _start_xvfb(self):
-        # Other X servers may start on this machine at the same time and
-        # race for a display number; a server that loses exits, and a new
-        # one is started. -noreset: by default the server resets when its
-        # last client leaves, and the probe below is such a client; a
-        # program that connects during the reset is refused.
-        for attempt in range(5):
-            proc, display = self._try_xvfb()
-            if display and self._display_answers(proc, display):
-                os.environ["DISPLAY"] = display
-                return
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        raise HarnessError("Xvfb did not start: " + self.log("xvfb.log"))
-
-    def _try_xvfb(self):
-        read_fd, write_fd = os.pipe()
-        proc = self._start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                            "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
-                           "xvfb.log", pass_fds=(write_fd,))
-        os.close(write_fd)
-        number = b""
-        end = time.monotonic() + 15
-        while not number.endswith(b"\n") and time.monotonic() < end:
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_fd)
-        return proc, (":" + number.decode().strip()) if number.endswith(b"\n") else None
-
-    def _display_answers(self, proc, display):
-        end = time.monotonic() + 10
-        while time.monotonic() < end:
-            if proc.poll() is not None:
-                return False
-            probe = subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-            if probe.returncode == 0:
-                return True
-            time.sleep(0.1)
-        return False
+        # The launcher of the test's private session started one already
+        # (tests/support/private_session.py --display).
+        if os.environ.get("GESTAVO_SESSION_DISPLAY"):
+            os.environ["DISPLAY"] = os.environ["GESTAVO_SESSION_DISPLAY"]
+            return
+        # Run by hand: a server of its own, on a number it finds free, the
+        # way the launcher starts one.
+        proc, display = private_session.start_xvfb("%dx%d" % (self.width, self.height), dict(os.environ),
+                                                   os.path.join(self.work, "xvfb.log"))
+        self.procs.append(proc)
+        os.environ["DISPLAY"] = display
 
     def _start_bus(self):
         if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
@@ -448,7 +427,9 @@ class Session:
         # The processes run in sessions of their own, so a test runner's
         # SIGTERM (a time-out) would leave them behind: turn it into an
         # exit that runs __exit__.
+        global _current_session
         signal.signal(signal.SIGTERM, _exit_on_sigterm)
+        _current_session = self
         self.work = tempfile.mkdtemp(prefix="gestavo-atspi-")
         try:
             self._start_xvfb()
@@ -461,6 +442,9 @@ class Session:
         return self
 
     def __exit__(self, *exc):
+        global _current_session
+        if _current_session is self:
+            _current_session = None
         if self.events is not None:
             self.events.close()
         for proc in reversed(self.procs):
@@ -492,6 +476,20 @@ class Session:
 
     def windows(self):
         return children(self.app)
+
+    def boxes(self):
+        """The program's open message boxes and dialogs besides its main
+        window, each as "role 'title': texts", for a failure to name."""
+        if self.app is None:
+            return []
+        found = []
+        for window in children(self.app):
+            if role_name(window) not in ("alert", "dialog") or "showing" not in states(window):
+                continue
+            texts = [_safe(a.get_name, "") for a in walk(window)
+                     if role_name(a) in ("label", "static", "text") and _safe(a.get_name, "")]
+            found.append("%s %r: %s" % (role_name(window), _safe(window.get_name, ""), " / ".join(texts)))
+        return found
 
     def focused(self):
         """The accessible that holds the focus, searched from the app."""

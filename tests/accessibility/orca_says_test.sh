@@ -9,8 +9,17 @@ program=${1:?usage: orca_says_test.sh PROGRAM KEYS PATTERN...}
 read -r -a keys <<<"${2:?no keys}"
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-said=$(ORCA_SPEECH_SETTLE=1.5 bash "$here/orca-speech.sh" "$program" "${keys[@]}" 2>/dev/null)
+# What goes to standard error (Orca's, the harness's) is shown when the
+# run fails or is skipped (exit code 77, the reason in its output).
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+run=0
+said=$(ORCA_SPEECH_SETTLE=1.5 bash "$here/orca-speech.sh" "$program" "${keys[@]}" 2>"$errors") || run=$?
 echo "$said"
+if [ "$run" -ne 0 ]; then
+  [ "$run" -eq 77 ] || cat "$errors"
+  exit "$run"
+fi
 # The lines after the last "== KEY:" heading.
 last=$(awk '/^== /{block=""; next} {block=block $0 "\n"} END{printf "%s", block}' <<<"$said")
 status=0

@@ -2,13 +2,22 @@
 """Runs Orca against Gestavo on a private X server and AT-SPI bus, sends
 a sequence of keystrokes and prints what Orca says after each one.
 
-Orca writes every utterance to its debug log as "SPEECH OUTPUT: '...'",
-whether or not a speech synthesiser answers, so no audio is needed. The
-log is a pseudo-terminal, which Python writes line by line, so nothing
-is lost when Orca has to be killed; each line is given to the keystroke
-sent before its time stamp.
+Orca speaks through its real speech path, speech-dispatcher, here one of
+the test's own: its configuration in the test's home gives it the dummy
+output module and ALSA's null device, so that no voice installed on the
+machine (espeak-ng, which blocks for ever without a sound card) and no
+sound card is used, and nothing is heard. Orca writes every utterance to
+its debug log as "SPEECH OUTPUT: '...'". The log is a pseudo-terminal,
+which Python writes line by line, so nothing is lost when Orca has to
+be killed; each line is given to the keystroke sent before its time
+stamp.
 
-Usage (inside a private session bus; orca-speech.sh arranges that):
+Orca allows one instance per user on the whole machine; orca-speech.sh
+runs this script in a process namespace of its own
+(tests/support/private_session.py --orca), where the user's own Orca and
+other tests' are not seen, with its own session bus and X server.
+
+Usage (inside such a session; orca-speech.sh arranges that):
     orca_speech.py PROGRAM [KEY ...]
 Keys are xdotool names (Tab, shift+Tab, Up, Down, Return, Escape, alt+F4);
 "type:TEXT" types TEXT; "wait:SECONDS" waits. Without keys a default
@@ -16,13 +25,11 @@ tour of the window is sent.
 """
 
 import datetime
-import fcntl
 import os
 import re
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import tty
@@ -103,12 +110,40 @@ def other_orcas():
     return [int(pid) for pid in found]
 
 
-def wait_for_no_orca(timeout):
-    deadline = time.monotonic() + timeout
-    while other_orcas():
-        if time.monotonic() > deadline:
-            raise HarnessError("another Orca still runs: %s" % other_orcas())
-        time.sleep(0.5)
+# The test's speech server: the dummy module, which answers at once, its
+# sound to ALSA's null device, which needs no sound card and plays to no
+# one. A server that Orca's speech library would start by itself (if ours
+# were gone) reads the same file from the home's configuration.
+SPEECHD_CONF = """\
+LogLevel 3
+LogDir "{logs}"
+AudioOutputMethod "alsa"
+AudioALSADevice "null"
+AddModule "dummy" "sd_dummy" ""
+DefaultModule dummy
+"""
+
+
+def start_speech_server(session, home):
+    config = os.path.join(home, ".config", "speech-dispatcher")
+    logs = os.path.join(session.work, "speechd")
+    os.makedirs(config)
+    os.makedirs(logs)
+    with open(os.path.join(config, "speechd.conf"), "w") as f:
+        f.write(SPEECHD_CONF.format(logs=logs))
+    socket = os.path.join(session.work, "speechd.sock")
+    # --run-single: in the foreground, so that the session ends it;
+    # -t 0: it stays while Orca reconnects.
+    server = session._start(["speech-dispatcher", "--run-single", "-C", config, "-c", "unix_socket",
+                             "-S", socket, "-t", "0", "-P", os.path.join(session.work, "speechd.pid")],
+                            "speechd.out")
+    wait = time.monotonic() + 10
+    while not os.path.exists(socket):
+        if server.poll() is not None or time.monotonic() > wait:
+            raise HarnessError("speech-dispatcher did not start: %s%s" % (
+                session.log("speechd.out"), session.log("speechd/speech-dispatcher.log")))
+        time.sleep(0.05)
+    return "unix_socket:" + socket
 
 
 def main(argv):
@@ -118,19 +153,21 @@ def main(argv):
     program, keys = argv[1], argv[2:] or DEFAULT_KEYS
     settle = float(os.environ.get("ORCA_SPEECH_SETTLE", "1.2"))
     # Orca allows one instance per user on the whole machine, whatever the
-    # session bus: a second one either quits or, with --replace, kills
-    # the first. Runs of this script take turns, and wait for any other
-    # Orca of this user to end instead of killing it.
-    lock = open(os.path.join(tempfile.gettempdir(), "gestavo-orca-speech.lock"), "w")
-    fcntl.flock(lock, fcntl.LOCK_EX)
-    wait_for_no_orca(float(os.environ.get("ORCA_SPEECH_QUEUE", "300")))
+    # session bus: a second one quits, and with --replace kills the first.
+    # In the test's own process namespace no other is seen; outside one,
+    # one that runs is another's, and is left alone.
+    if other_orcas():
+        raise HarnessError("another Orca of this user runs (pid %s): run this through orca-speech.sh, "
+                           "which gives Orca a process namespace of its own" % other_orcas())
     with Session(program) as s:
         home = os.path.join(s.work, "home")
         prefs = os.path.join(home, "orca-prefs")
         os.makedirs(prefs)
+        speech = start_speech_server(s, home)
         log = PtyLog()
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_DATA_HOME=os.path.join(home, ".local/share"), GTK_A11Y="none")
+                   XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                   SPEECHD_ADDRESS=speech, GTK_A11Y="none")
         with open(os.path.join(s.work, "orca.out"), "wb") as out:
             orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file", log.path],
                                     stdout=out, stderr=subprocess.STDOUT, env=env,

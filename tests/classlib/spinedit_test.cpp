@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include "classlib/numtext.h"
 #include "engine/errors.h"
@@ -156,6 +163,48 @@ TEST_F(SpinEditTest, TheKeyFilterLetsNumbersSignsAndTheSeparatorThrough) {
     EXPECT_EQ(log.count(), 5);
 }
 
+// The bell rings once for each key the field refuses, and for Enter, which
+// a spin field has no use for; a key it takes rings nothing. The field
+// holds "12" before the keys.
+struct BellCase {
+    const char* name;
+    std::function<void(QWidget*)> press;
+    int bells;
+    const char* shown;  // the text after the keys
+};
+
+class SpinEditBell : public SpinEditTest, public ::testing::WithParamInterface<BellCase> {};
+
+TEST_P(SpinEditBell, RingsForEnterAndForEveryRefusedKey) {
+    SetText("12");
+    field->setCursorPosition(2);
+    const int rung = test::bells();
+    GetParam().press(field);
+    EXPECT_EQ(test::bells() - rung, GetParam().bells);
+    EXPECT_EQ(field->Text(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SpinEditBell,
+    ::testing::Values(
+        BellCase{"Return", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }, 1, "12"},
+        BellCase{"KeypadEnter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier); }, 1, "12"},
+        BellCase{"ReturnTwice",
+                 [](QWidget* w) {
+                     QTest::keyClick(w, Qt::Key_Return);
+                     QTest::keyClick(w, Qt::Key_Return);
+                 },
+                 2, "12"},
+        BellCase{"Letter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_A); }, 1, "12"},
+        BellCase{"Blank", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Space); }, 1, "12"},
+        BellCase{"LettersAroundADigit", [](QWidget* w) { QTest::keyClicks(w, "x3y"); }, 2, "123"},
+        BellCase{"Digit", [](QWidget* w) { QTest::keyClick(w, Qt::Key_5); }, 0, "125"},
+        BellCase{"Sign", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Minus); }, 0, "12-"},
+        BellCase{"Step", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Up); }, 0, "13"},
+        BellCase{"Backspace", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Backspace); }, 0, "1"},
+        BellCase{"SelectAll", [](QWidget* w) { QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier); }, 0, "12"}),
+    test::CaseName());
+
 TEST_F(SpinEditTest, PastedTextIsNotFiltered) {
     SetText("");
     QGuiApplication::clipboard()->setText(QStringLiteral("12ab"));
@@ -275,25 +324,67 @@ TEST_F(SpinEditTest, AClickStepsOnceOnReleaseOverTheArrow) {
     EXPECT_FALSE(field->Button()->Repeating());
 }
 
+// Runs the event loop for `ms` milliseconds, without the sleeps of qWait,
+// so that timers are served when they fall due.
+void run_loop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Holding an arrow steps after 400 ms and then every 100 ms: what a user
+// feels, so the test holds its own numbers, not the code's. A timer fires
+// up to 5 % early (Qt's coarse timers) and, on a loaded machine, late; the
+// lower bounds hold each time, the upper ones on the quickest of several
+// tries. Faults such as 300 or 500 ms, 50 or 150 ms fail.
 TEST_F(SpinEditTest, HoldingRepeatsAfter400MsThenEvery100Ms) {
+    constexpr int kFirstMs = 400, kRepeatMs = 100;
+    qint64 quickest_first = 1 << 30, quickest_repeat = 1 << 30;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SetText("0");
+        std::vector<qint64> steps;
+        QElapsedTimer clock;
+        field->OnChange = [&](TObject*) { steps.push_back(clock.elapsed()); };
+        clock.start();
+        QTest::mousePress(field->Button(), Qt::LeftButton, {}, UpArrow());
+        run_loop(kFirstMs + 8 * kRepeatMs + 50);
+        // Released off the arrow, so that the release adds no step.
+        QTest::mouseMove(field->Button(), QPoint(-30, -30));
+        QTest::mouseRelease(field->Button(), Qt::LeftButton, {}, QPoint(-30, -30));
+        field->OnChange = log.handler();
+        ASSERT_GE(steps.size(), 2u) << "holding the arrow repeats";
+        EXPECT_GE(steps[0], kFirstMs * 95 / 100 - 5) << "the first step comes after 400 ms";
+        quickest_first = std::min(quickest_first, steps[0]);
+        for (std::size_t i = 1; i < steps.size(); ++i) {
+            const qint64 interval = steps[i] - steps[i - 1];
+            EXPECT_GE(interval, kRepeatMs * 95 / 100 - 5) << "step " << i << " comes 100 ms after the one before";
+            quickest_repeat = std::min(quickest_repeat, interval);
+        }
+        EXPECT_EQ(field->Value(), static_cast<int>(steps.size()));
+    }
+    EXPECT_LE(quickest_first, kFirstMs + 60) << "the first step comes 400 ms after the press";
+    EXPECT_LE(quickest_repeat, kRepeatMs + 30) << "the steps come every 100 ms";
+}
+
+TEST_F(SpinEditTest, OffTheArrowTheRepeatStepsNot) {
     SetText("0");
     QTest::mousePress(field->Button(), Qt::LeftButton, {}, UpArrow());
-    QTest::qWait(TSpinButton::kFirstRepeatMs - 150);
-    EXPECT_EQ(field->Text(), "0") << "no step before 400 ms";
-    QTest::qWait(150 + TSpinButton::kRepeatMs * 3 + 50);
+    run_loop(400 + 3 * 100 + 50);
     const int held_steps = field->Value();
     EXPECT_GE(held_steps, 2);
     EXPECT_LE(held_steps, 5);
     // Off the arrow the repeat goes on without stepping.
     QTest::mouseMove(field->Button(), QPoint(-30, -30));
     const int off = field->Value();
-    QTest::qWait(TSpinButton::kRepeatMs * 3);
+    run_loop(3 * 100);
     EXPECT_EQ(field->Value(), off);
+    EXPECT_TRUE(field->Button()->Repeating());
     QTest::mouseRelease(field->Button(), Qt::LeftButton, {}, QPoint(-30, -30));
     EXPECT_EQ(field->Value(), off) << "released off the arrow: no last step";
     EXPECT_EQ(log.count(), off);
-    QTest::qWait(TSpinButton::kRepeatMs * 2);
+    run_loop(2 * 100);
     EXPECT_EQ(field->Value(), off);
+    EXPECT_FALSE(field->Button()->Repeating());
 }
 
 TEST_F(SpinEditTest, CancelModeStopsTheRepeat) {
@@ -304,7 +395,7 @@ TEST_F(SpinEditTest, CancelModeStopsTheRepeat) {
     Application->ShowException({"EConvertError", "x", {}});
     EXPECT_EQ(capture_control(), nullptr);
     EXPECT_FALSE(field->Button()->Repeating());
-    QTest::qWait(TSpinButton::kFirstRepeatMs + TSpinButton::kRepeatMs);
+    run_loop(400 + 100);
     QTest::mouseRelease(field->Button(), Qt::LeftButton, {}, UpArrow());
     EXPECT_EQ(field->Text(), "0");
     EXPECT_EQ(recorder.errors.size(), 1u);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -247,12 +248,36 @@ std::vector<XWindow> XDisplay::windows_of(pid_t pid) {
 
 std::optional<XWindow> XDisplay::wait_for_window(Process& process, const std::string& name, Milliseconds timeout) {
     std::optional<XWindow> found;
+    // A box of another name that stays up while the window is awaited
+    // holds the program (a modal box): the wait ends after kBoxGrace and
+    // names it, rather than at the time-out.
+    constexpr Milliseconds kBoxGrace = 3s;
+    std::map<XWindow, std::chrono::steady_clock::time_point> boxes;
+    std::string blocking;
     poll_until(timeout, [&] {
-        for (XWindow window : windows_of(process.pid()))
-            if (text_property(window, "_NET_WM_NAME") == name) found = window;
-        return found || !process.running();
+        const auto now = std::chrono::steady_clock::now();
+        for (XWindow window : windows_of(process.pid())) {
+            const std::optional<std::string> title = text_property(window, "_NET_WM_NAME");
+            if (title == name) {
+                found = window;
+            } else if (is_box(window)) {
+                const auto since = boxes.try_emplace(window, now).first->second;
+                if (now - since >= kBoxGrace) blocking = title.value_or("");
+            }
+        }
+        return found || !blocking.empty() || !process.running();
     });
+    if (!found && !blocking.empty())
+        std::cerr << "waiting for the window \"" << name << "\": the program shows a box, \"" << blocking
+                  << "\", that has stayed up " << kBoxGrace.count() / 1000 << " s\n";
     return found;
+}
+
+bool XDisplay::is_box(XWindow window) {
+    const std::vector<std::string> type = atom_list_property(window, "_NET_WM_WINDOW_TYPE");
+    const std::vector<std::string> state = atom_list_property(window, "_NET_WM_STATE");
+    return std::find(type.begin(), type.end(), "_NET_WM_WINDOW_TYPE_DIALOG") != type.end() ||
+           std::find(state.begin(), state.end(), "_NET_WM_STATE_MODAL") != state.end();
 }
 
 bool XDisplay::wait_for_focus(XWindow window, Milliseconds timeout) {

@@ -122,9 +122,13 @@ public:
     // The viewable top-level windows whose _NET_WM_PID is `pid`.
     std::vector<XWindow> windows_of(pid_t pid);
     // The window of `process` whose _NET_WM_NAME is `name`, once it is
-    // viewable; nothing when the time is up or the process ends first.
+    // viewable; nothing when the time is up or the process ends first, or
+    // when a box of another name (a dialog, or modal) has stayed up for 3 s
+    // meanwhile, which is named on standard error.
     std::optional<XWindow> wait_for_window(Process& process, const std::string& name,
                                            Milliseconds timeout = 20s);
+    // Whether the window is a dialog or modal, as message boxes are.
+    bool is_box(XWindow window);
     // Whether the window that has the keyboard focus becomes `window`.
     bool wait_for_focus(XWindow window, Milliseconds timeout = 10s);
     // Whether `window` stops being viewable (unmapped or destroyed).

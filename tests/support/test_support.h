@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What several test files need: names for parameterised cases, stored
 // definition values, change-event and error recorders, a host window, a
-// calendar put on a date, and the answer to a message box.
+// calendar put on a date, the answer to a message box, and the bell.
 #pragma once
 
 #include <cctype>
@@ -114,6 +114,17 @@ inline void Hold(TCalendar& calendar, int y, int m, int d) {
     calendar.OnChange = on_change;
 }
 
+// How many times the class library has rung the bell (QApplication::beep)
+// in this process; the GUI tests' main counts it.
+int bells();
+
+// The box that answer_box is answering, which the GUI tests' watch on
+// unanswered modal boxes leaves alone.
+inline QPointer<QWidget>& box_being_answered() {
+    static QPointer<QWidget> box;
+    return box;
+}
+
 // What a message box showed: the first one, when several came.
 struct BoxSeen {
     bool shown = false;
@@ -143,6 +154,7 @@ inline BoxSeen answer_box(const std::function<void()>& action) {
         // with it this timer: a box is answered once.
         if (!box || box == answering) return;
         answering = box;
+        box_being_answered() = box;
         if (++seen.boxes == 1) {
             seen.shown = true;
             seen.object_name = box->objectName();
@@ -163,6 +175,7 @@ inline BoxSeen answer_box(const std::function<void()>& action) {
     poll.start();
     action();
     poll.stop();
+    box_being_answered() = nullptr;
     EXPECT_LE(seen.boxes, 1) << "more than one message box";
     return seen;
 }

@@ -203,6 +203,23 @@ TEST_P(SpinTyping, TheYearAndTheCycleRaiseOncePerKeyAndNotOnLeaving) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, SpinTyping, ::testing::ValuesIn(kTypingEnds), test::CaseName());
 
+// Enter in the year or the cycle length rings the bell, once, and changes
+// nothing: not the text, not the due date, not the focus.
+TEST_F(Wiring, EnterInTheYearOrTheCycleRingsTheBellAndChangesNothing) {
+    ChooseDate(1997, 6, 15);
+    for (TSpinEdit* field : {window->year, window->cycle_length}) {
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(5, field->height() / 2));
+        const std::string text = field->Text(), due = DueText();
+        const int rung = test::bells();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(test::bells() - rung, 1) << field->Name();
+        EXPECT_EQ(field->Text(), text);
+        EXPECT_EQ(DueText(), due);
+        EXPECT_TRUE(field->hasFocus());
+    }
+    EXPECT_EQ(DueText(), due_after(1997, 6, 15, 0, 28));
+}
+
 TEST_F(Wiring, EveryYearKeystrokeMovesTheCalendar) {
     ChooseDate(1997, 6, 8);
     const std::pair<int, const char*> steps[] = {{2, "2"}, {20, "0"}, {200, "0"}, {2001, "1"}};
