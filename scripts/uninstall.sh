@@ -2,22 +2,22 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Removes the files that the last `cmake --install` of a build folder wrote,
 # where it wrote them: install_manifest.txt lists their paths without the
-# DESTDIR of a staged install, and install_destdir.txt (written by the same
-# install) gives that DESTDIR back. A file that a Debian package owns is
-# never removed (such as /usr/bin/gestavo of the installed package, after
+# DESTDIR of a staged install, and install_manifest.destdir (written by the
+# same install) gives that DESTDIR back. A file that a Debian package owns
+# is never removed (such as /usr/bin/gestavo of the installed package after
 # a `cmake --install --prefix /usr`): it is named and left in place.
 # Directories are left in place too. Exits 1 if a file was left.
-# Usage: scripts/uninstall.sh [BUILD_DIR]   (default: build/default)
+# Usage: scripts/uninstall.sh [BUILD_DIR | MANIFEST]   (default: build/default)
 set -euo pipefail
-build=${1:-$(dirname "$0")/../build/default}
-manifest=$build/install_manifest.txt
+where=${1:-$(dirname "$0")/../build/default}
+if [ -d "$where" ]; then manifest=$where/install_manifest.txt; else manifest=$where; fi
 if [ ! -f "$manifest" ]; then
-  echo "uninstall.sh: no $manifest: nothing was installed from $build" >&2
+  echo "uninstall.sh: no $manifest: nothing was installed from there" >&2
   exit 1
 fi
 destdir=
-if [ -f "$build/install_destdir.txt" ]; then
-  destdir=$(cat "$build/install_destdir.txt")
+if [ -f "${manifest%.txt}.destdir" ]; then
+  destdir=$(cat "${manifest%.txt}.destdir")
 fi
 
 left=0
