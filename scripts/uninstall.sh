@@ -7,6 +7,7 @@
 # is never removed (such as /usr/bin/gestavo of the installed package after
 # a `cmake --install --prefix /usr`): it is named and left in place.
 # Directories are left in place too. Exits 1 if a file was left.
+# (The manifest ends without a newline: its last line is read too.)
 # Usage: scripts/uninstall.sh [BUILD_DIR | MANIFEST]   (default: build/default)
 set -euo pipefail
 where=${1:-$(dirname "$0")/../build/default}
@@ -21,7 +22,7 @@ if [ -f "${manifest%.txt}.destdir" ]; then
 fi
 
 left=0
-while IFS= read -r path; do
+while IFS= read -r path || [ -n "$path" ]; do
   [ -n "$path" ] || continue
   target=$destdir$path
   if [ ! -e "$target" ] && [ ! -L "$target" ]; then

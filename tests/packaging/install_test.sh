@@ -102,7 +102,7 @@ stage=$work/stage
 DESTDIR=$stage "$cmake" --install "$build" --component Unspecified --prefix "$prefix" >/dev/null
 staged=$(find "$stage" -type f | wc -l)
 ((staged == files)) || fail "the staged install wrote $staged files, the plain one $files"
-while IFS= read -r path; do
+while IFS= read -r path || [ -n "$path" ]; do
   mkdir -p "$(dirname "$path")"
   echo "not this install's" >"$path"
 done <"$manifest"
