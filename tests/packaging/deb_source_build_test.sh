@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian source and binary packages as a distribution does,
 # `dpkg-buildpackage -us -uc` with debian/, in a copy of the tracked tree
-# outside the source folder, without root. Checks that the build ran the
+# outside the source folder (it needs no root). Checks that the build ran the
 # tests that a package build runs and that they passed, that lintian finds
 # nothing in the .changes (source and binary), that the program is
 # hardened, and that the package holds the same files, with the same
