@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds Gestavo's Debian package from this checkout, with Debian's own
-# build flags, and prints the package's path as its last line.
+# Builds Gestavo's Debian package from this checkout with CPack, with
+# Debian's own build flags, and prints the package's path as its last line.
+# Installs only what building the package needs (install-deps.sh --build).
+# Two checkouts of the same commit give the same bytes, wherever they are
+# and whenever they are built: every time stored is the latest changelog
+# entry's (SOURCE_DATE_EPOCH, unless it is set already), and the build's
+# path is taken out of the program (dpkg-buildflags' -ffile-prefix-map).
 # Usage: scripts/package.sh        (then: sudo apt install ./<that path>)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --build
 
 build=build/package
 mkdir -p "$build"
@@ -20,6 +25,10 @@ flock 9
 # from the environment; the development presets keep their own flags.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 eval "$(dpkg-buildflags --export=sh)"
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
+fi
+export SOURCE_DATE_EPOCH
 
 cmake --preset package >&2
 cmake --build --preset package >&2

@@ -8,11 +8,13 @@
 # The compiler leaves a fortified call unchecked when it proves the call in
 # bounds, so a binary cannot show FORTIFY_SOURCE by itself; the compile
 # commands of the package's build show that every object has it.
-# Usage: deb_hardening_test.sh PATH_FILE
+# Usage: deb_hardening_test.sh PATH_FILE [BUILD_DIR]
+#   BUILD_DIR holds the build's compile_commands.json; by default the
+#   folder above the package's (build/package for build/package/deb/*.deb).
 set -euo pipefail
-path_file=${1:?usage: deb_hardening_test.sh PATH_FILE}
+path_file=${1:?usage: deb_hardening_test.sh PATH_FILE [BUILD_DIR]}
 deb=$(cat "$path_file")
-build=$(dirname "$(dirname "$deb")")
+build=${2:-$(dirname "$(dirname "$deb")")}
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

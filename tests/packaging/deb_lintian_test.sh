@@ -11,9 +11,8 @@ if ! command -v lintian >/dev/null; then
   exit 77
 fi
 deb=$(cat "$path_file")
-# An override whose tag this build happens not to raise (the pattern's
-# neighbour in the binary depends on the layout of the constants) is not a
-# fault of the package, so "unused-override" alone does not fail the test.
+# An override that no longer matches (unused-override) fails it too: it
+# would hide the tag should it come back for another reason.
 status=0
 report=$(lintian --pedantic --display-info "$deb" 2>&1) || status=$?
 printf '%s\n' "$report"
@@ -23,7 +22,7 @@ if ((status > 1)); then
   echo "FAIL: lintian ended with status $status"
   exit 1
 fi
-if printf '%s\n' "$report" | grep -E '^[EWI]: ' | grep -qv ' unused-override '; then
+if printf '%s\n' "$report" | grep -qE '^[EWI]: '; then
   echo "FAIL: lintian reports the tags above on $deb"
   exit 1
 fi

@@ -65,8 +65,8 @@ done
 if [ -f "$root/$doc/changelog.gz" ]; then
   changelog_version=$(zcat "$root/$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
   [ "$changelog_version" = "$version" ] || fail "the changelog's latest version is '$changelog_version', not $version"
-  zcat "$root/$doc/changelog.gz" | cmp -s - "$source_dir/packaging/changelog" ||
-    fail "the installed changelog is not packaging/changelog"
+  zcat "$root/$doc/changelog.gz" | cmp -s - "$source_dir/debian/changelog" ||
+    fail "the installed changelog is not debian/changelog"
 fi
 
 # A machine-readable copyright file, whose licence texts are the system's.

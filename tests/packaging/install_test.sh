@@ -2,17 +2,26 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh prefix, as `cmake --install` does for a
 # user, and checks that every file is where desktops look for it and that
-# the files agree with each other.
-# Usage: install_test.sh CMAKE BUILD_DIR APPSTREAM_VALIDATE
+# the files agree with each other; then that scripts/uninstall.sh removes
+# what an install wrote and nothing else, also after a staged (DESTDIR)
+# install.
+# The installs name their component, so that their lists of files go to
+# install_manifest_Unspecified.txt and a user's own install_manifest.txt
+# in the same build folder is left as it is.
+# Usage: install_test.sh CMAKE BUILD_DIR APPSTREAM_VALIDATE UNINSTALL
 set -euo pipefail
-cmake=${1:?usage: install_test.sh CMAKE BUILD_DIR APPSTREAM_VALIDATE}
-build=${2:?usage: install_test.sh CMAKE BUILD_DIR APPSTREAM_VALIDATE}
-appstream_validate=${3:?usage: install_test.sh CMAKE BUILD_DIR APPSTREAM_VALIDATE}
+usage="usage: install_test.sh CMAKE BUILD_DIR APPSTREAM_VALIDATE UNINSTALL"
+cmake=${1:?$usage}
+build=${2:?$usage}
+appstream_validate=${3:?$usage}
+uninstall=${4:?$usage}
 id=io.github.gestavo.Gestavo
+manifest=$build/install_manifest_Unspecified.txt
 
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+"$cmake" --install "$build" --component Unspecified --prefix "$prefix" >/dev/null
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -77,4 +86,34 @@ if ((failures)); then
   (cd "$prefix" && find . -type f | sort)
   exit 1
 fi
-echo "every installed file is in its place"
+
+# The uninstall removes every file that the install wrote.
+files=$(find "$prefix" -type f | wc -l)
+if ! bash "$uninstall" "$manifest" >"$work/uninstall.log" 2>&1; then
+  cat "$work/uninstall.log"
+  fail "uninstall.sh failed after an install into $prefix"
+fi
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "uninstall.sh left files of the install: $left"
+
+# After a staged install, the staged files go, and the files at the same
+# paths without the DESTDIR (there: what a package installed) stay.
+stage=$work/stage
+DESTDIR=$stage "$cmake" --install "$build" --component Unspecified --prefix "$prefix" >/dev/null
+staged=$(find "$stage" -type f | wc -l)
+((staged == files)) || fail "the staged install wrote $staged files, the plain one $files"
+while IFS= read -r path || [ -n "$path" ]; do
+  mkdir -p "$(dirname "$path")"
+  echo "not this install's" >"$path"
+done <"$manifest"
+if ! bash "$uninstall" "$manifest" >"$work/uninstall.log" 2>&1; then
+  cat "$work/uninstall.log"
+  fail "uninstall.sh failed after an install into DESTDIR=$stage"
+fi
+left=$(find "$stage" ! -type d)
+[ -z "$left" ] || fail "uninstall.sh left files of the staged install: $left"
+kept=$(grep -rlx "not this install's" "$prefix" | wc -l)
+((kept == files)) || fail "uninstall.sh after a staged install removed $((files - kept)) of the $files files outside DESTDIR"
+
+((failures == 0)) || exit 1
+echo "every installed file is in its place; uninstall.sh removes the $files files of a plain and of a staged install, and only those"

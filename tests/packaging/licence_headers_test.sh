@@ -13,7 +13,7 @@ fi
 missing=0
 while IFS= read -r -d '' file; do
   case "$file" in
-    tests/fuzz/corpus/*|*.png|*.md|*.json|LICENSE|.gitignore|packaging/changelog|packaging/copyright) continue ;;
+    tests/fuzz/corpus/*|*.png|*.md|*.json|LICENSE|.gitignore|debian/changelog|debian/copyright|debian/source/format) continue ;;
   esac
   if ! head -n 3 -- "$file" | grep -q 'SPDX-License-Identifier: '; then
     echo "FAIL: $file names no licence in its first lines"
