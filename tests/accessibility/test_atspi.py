@@ -96,6 +96,14 @@ class GestavoTest(unittest.TestCase):
                 seen += 1
         self.fail("Tab never reached %s #%d" % (role, index))
 
+    def month_steps(self, count):
+        """Keys that move the month list `count` entries on from the held
+        month and stay within the year: Down from January to June, Up
+        from July to December."""
+        held = self.calendar().get_description().split()[-2]
+        first_half = held in ("January", "February", "March", "April", "May", "June")
+        return ["Down" if first_half else "Up"] * count
+
     # -- announcements
     def announcements(self):
         """What was announced without a focus move: an object:announcement
@@ -401,7 +409,7 @@ class Announcements(GestavoTest):
 
     def test_month_pick(self):
         self.tab_to_role("combo box", index=0)
-        before = self.step("Up")
+        before = self.step(*self.month_steps(1))
         self.assertNotEqual(self.due_text(), before)
         self.assert_one_due_date_announcement()
 
@@ -440,7 +448,7 @@ class Announcements(GestavoTest):
         # Keys in quick succession, as a key held down gives them, too.
         # In Tab order: year, month, cycle length.
         cases = [(lambda: self.tab_to("Year"), "type:2030"),
-                 (lambda: self.tab_to_role("combo box", index=0), "Up Up Up"),
+                 (lambda: self.tab_to_role("combo box", index=0), " ".join(self.month_steps(3))),
                  (lambda: self.tab_to("Cycle length in days"), "type:30")]
         for reach, keys in cases:
             with self.subTest(keys=keys):
