@@ -111,12 +111,9 @@ bool is_runtime_directory_note(const QString& message) {
 }
 
 // Qt's warnings and errors go out as the program's own lines, with its
-// prefix and Qt's category ("gestavo: warning: qt.qpa.xcb: ..."); among
-// them the last words of Qt's X11 platform when the display goes away
-// ("The X11 connection broke ..."), after which Qt ends the process with
-// exit code 1. A handler that was in place before the application's is
-// given them instead, as it asked. Debugging notes go to Qt's own
-// handler.
+// prefix and Qt's category ("gestavo: warning: qt.qpa.xcb: ..."). A
+// handler that was in place before the application's is given them
+// instead, as it asked. Debugging notes go to Qt's own handler.
 void pass_on(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg && is_runtime_directory_note(message)) return;
     if (g_previous_handler) {
@@ -133,7 +130,23 @@ void pass_on(QtMsgType type, const QMessageLogContext& context, const QString& m
     put_error_line(g_warning, text);
 }
 
+// Qt's X11 platform says this when the display has gone away (the X server
+// ended), then ends the process with exit code 1, or leaves it to Xlib,
+// which first writes lines of its own ("XIO: fatal IO error ...").
+bool is_display_lost(QtMsgType type, const QString& message) {
+    return type == QtWarningMsg && message.startsWith(u"The X11 connection broke");
+}
+
 void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (is_display_lost(type, message)) {
+        // Ended here, as Qt would end it, with Qt's line alone. Nothing of
+        // the process's clean-up runs: it would talk to the lost display,
+        // from inside Xlib.
+        if (g_starting) cannot_start(message.toStdString());
+        pass_on(type, context, message);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
     const std::string_view category = context.category ? context.category : "";
     if (type == QtFatalMsg && g_starting) {
         // The messages before say why; Qt's closing words only that no

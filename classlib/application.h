@@ -62,8 +62,8 @@ public:
     // box), SIGTERM, SIGHUP and SIGINT close it as a close request does;
     // when the X server destroys the main window, the program ends. Qt's
     // warnings are written as the program's warning lines; when the
-    // display goes away, Qt's last such line says so and Qt ends the
-    // process with exit code 1.
+    // display goes away, Qt's warning that says so is the last line, and
+    // the process ends with exit code 1.
     TApplication(int& argc, char** argv, const TApplicationSetup& setup);
     ~TApplication();
     TApplication(const TApplication&) = delete;

@@ -239,10 +239,9 @@ TEST(FatalBoxTest, ShowsTheReportAndWritesItToStandardError) {
 }
 
 // ---------------------------------------------------------------------
-// Qt's warnings and errors once the application runs: one line each,
-// with the program's warning prefix and Qt's category, as the line that
-// Qt's X11 platform writes before it ends the process when the display
-// goes away. (The test's main gives no prefix of its own: "warning".)
+// Qt's warnings and errors once Qt runs: one line each, with the
+// program's warning prefix and Qt's category. (The test's main gives no
+// prefixes of its own: "warning", "cannot start".)
 
 // What `write` puts on standard error.
 template <class Write>
@@ -270,14 +269,29 @@ Q_LOGGING_CATEGORY(kXcbCategory, "qt.qpa.xcb")
 
 TEST(QtMessageTest, WarningsAndErrorsAreLinesWithTheProgramsPrefix) {
     const std::string written = standard_error_of([] {
-        qWarning("The X11 connection broke (error %d). Did the X11 server die?", 1);
+        qWarning("QStandardPaths: wrong permissions on runtime directory %s", "/run/user/1000");
         qCWarning(kXcbCategory, "QXcbConnection: XCB error: 3 (BadWindow)");
         qCritical("two\nlines");
     });
     EXPECT_EQ(written,
-              "warning: The X11 connection broke (error 1). Did the X11 server die?\n"
+              "warning: QStandardPaths: wrong permissions on runtime directory /run/user/1000\n"
               "warning: qt.qpa.xcb: QXcbConnection: XCB error: 3 (BadWindow)\n"
               "warning: two lines\n");
+}
+
+// Qt's line that the display has gone away is the last: the process ends
+// with it, before Xlib writes lines of its own. While the application
+// starts (as in this test's process, whose window is never shown), the
+// program could not start.
+TEST(QtMessageTest, TheDisplayGoneEndsTheProcessWithQtsLineAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qWarning("The X11 connection broke: I/O error (code %d)", 1);
+            std::fputs("XIO:  fatal IO error 11\n", stderr);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(255), "^cannot start: The X11 connection broke: I/O error \\(code 1\\)\n$");
 }
 
 }  // namespace

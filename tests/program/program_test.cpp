@@ -369,7 +369,7 @@ TEST(DisplayDiesTest, EndsWithExitCodeOneAndAPrefixedLine) {
         ASSERT_TRUE(x.wait_for_window(process, kCaption)) << describe(process.wait(0ms)) << ": "
                                                           << process.standard_error();
     }
-    ASSERT_EQ(kill(server.pid(), SIGKILL), 0);
+    ASSERT_EQ(kill(server.pid(), SIGTERM), 0);
     EXPECT_EQ(describe(process.wait(5s)), "exit 1");
     EXPECT_TRUE(one_line_starting(process.standard_error(), "gestavo: warning: The X11 connection broke"));
 }
