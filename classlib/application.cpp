@@ -292,7 +292,8 @@ public:
     DisplayWatch() {
         const char* display = std::getenv("DISPLAY");
         line_.Set(cannot_start_line(std::string("could not connect to display ") + (display ? display : "") +
-                                    ": it did not answer within 10 s"));
+                                    ": it did not answer within " + std::to_string(kDisplayAnswerTime.count()) +
+                                    " s"));
         try {
             thread_ = std::thread([this] { Watch(); });
         } catch (const std::system_error&) {
