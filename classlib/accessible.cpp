@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 #include "classlib/announce.h"
@@ -174,19 +175,99 @@ const QLabel* label_of(const QWidget* widget) {
     return nullptr;
 }
 
+using Relations = QList<QPair<QAccessibleInterface*, QAccessible::Relation>>;
+
+// A control with an accessible name of its own is named by that, not by
+// the label bound to it: with both, a screen reader says the label and
+// then the name ("Days Cycle length in days"). Such a label is then text
+// beside the control, and neither of the two names the other. The group
+// box around a control still labels it.
+Relations without_bound_labels(Relations relations, const QWidget* control) {
+    if (!control || control->accessibleName().isEmpty()) return relations;
+    relations.removeIf([control](const QPair<QAccessibleInterface*, QAccessible::Relation>& relation) {
+        if (relation.second != QAccessible::Label || !relation.first) return false;
+        const auto* label = qobject_cast<const QLabel*>(relation.first->object());
+        return label && label->buddy() == control;
+    });
+    return relations;
+}
+
+// A caption as a screen reader reads it: a mnemonic's "&" left out, "&&"
+// read as one "&".
+QString without_mnemonic(const QString& caption) {
+    QString text;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+        text += caption[i];
+    }
+    return text;
+}
+
+// A label of ours: read-only text named by its caption. It labels the
+// control bound to it (FocusControl) exactly when that control's
+// interface counts it among its labels, so the two always agree. Its
+// other relations are Qt's (the group box around it labels it).
+class LabelAccessible : public QAccessibleWidget {
+public:
+    explicit LabelAccessible(TLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QLabel* label() const { return qobject_cast<QLabel*>(object()); }
+
+    QString text(QAccessible::Text t) const override {
+        return answer(QString(), [&] {
+            const QLabel* l = label();
+            if (!l) return QString();
+            if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+            return l->accessibleName().isEmpty() ? without_mnemonic(l->text()) : l->accessibleName();
+        });
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        return state;
+    }
+
+    Relations relations(QAccessible::Relation match) const override {
+        Relations found = QAccessibleWidget::relations(QAccessible::Relation(match & ~QAccessible::Labelled));
+        deliver([&] {
+            const QLabel* l = label();
+            if (!l || !l->buddy() || !(match & QAccessible::Labelled)) return;
+            QAccessibleInterface* control = QAccessible::queryAccessibleInterface(l->buddy());
+            if (!control) return;
+            const auto* self = static_cast<const QAccessibleInterface*>(this);
+            for (const auto& [other, kind] : control->relations(QAccessible::Label))
+                if (other == self) {
+                    found.append({control, QAccessible::Labelled});
+                    return;
+                }
+        });
+        return found;
+    }
+};
+
 // A hidden child through which its owner says something: announcing
 // gives it the text as its name and shows it, which a screen reader
-// speaks as a notification without moving the focus. It stays shown
-// until the next announcement hides it, renames it and shows it again.
+// speaks as a notification without moving the focus. On the next turn of
+// the message loop, once the showing has gone out, it is hidden again, so
+// that a screen reader's review of the window does not read the text a
+// second time beside its owner. It keeps the text as its name: a screen
+// reader reads the name only when it gets to the event, and Orca speaks a
+// notification that has been hidden since.
 class AnnouncementAccessible : public QAccessibleInterface {
 public:
-    explicit AnnouncementAccessible(QWidget* owner) : owner_(owner) {}
+    explicit AnnouncementAccessible(QWidget* owner) : owner_(owner) {
+        hide_timer_.setSingleShot(true);
+        hide_timer_.setInterval(0);
+        QObject::connect(&hide_timer_, &QTimer::timeout, [this] { deliver([this] { Hide(); }); });
+    }
 
     void Announce(const QString& text) {
-        if (shown_) Send(QAccessible::ObjectHide);
+        Hide();
         text_ = text;
         shown_ = true;
         Send(QAccessible::ObjectShow);
+        hide_timer_.start();
     }
 
     bool isValid() const override { return owner_ != nullptr; }
@@ -214,6 +295,13 @@ public:
     }
 
 private:
+    void Hide() {
+        hide_timer_.stop();
+        if (!shown_) return;
+        shown_ = false;
+        Send(QAccessible::ObjectHide);
+    }
+
     void Send(QAccessible::Event type) {
         QAccessibleEvent event(this, type);
         QAccessible::updateAccessibility(&event);
@@ -222,6 +310,8 @@ private:
     QPointer<QWidget> owner_;
     QString text_;
     bool shown_ = false;
+    // Goes with the interface, so no hiding is left for one that is gone.
+    QTimer hide_timer_;
 };
 
 // A single line of text of ours (an edit or a spin field), with Qt's
@@ -236,6 +326,10 @@ public:
     }
 
     QLineEdit* line() const { return qobject_cast<QLineEdit*>(object()); }
+
+    Relations relations(QAccessible::Relation match) const override {
+        return without_bound_labels(QAccessibleWidget::relations(match), widget());
+    }
 
     void Announce(const QString& text) {
         if (AnnouncementAccessible* announcement = Announcement()) announcement->Announce(text);
@@ -479,6 +573,10 @@ public:
 
     TComboBox* combo() const { return dynamic_cast<TComboBox*>(object()); }
 
+    Relations relations(QAccessible::Relation match) const override {
+        return without_bound_labels(QAccessibleWidget::relations(match), widget());
+    }
+
     QString text(QAccessible::Text t) const override {
         return answer(QString(), [&] {
             const TComboBox* c = combo();
@@ -558,6 +656,7 @@ QAccessibleInterface* component_factory(const QString&, QObject* object) {
         else if (auto* edit = dynamic_cast<TEdit*>(object)) made = new LineAccessible(edit, QAccessible::EditableText);
         else if (auto* combo = dynamic_cast<TComboBox*>(object)) made = new ComboBoxAccessible(combo);
         else if (auto* form = dynamic_cast<TForm*>(object)) made = new FormAccessible(form);
+        else if (auto* label = dynamic_cast<TLabel*>(object)) made = new LabelAccessible(label);
     });
     return made;
 }
@@ -651,6 +750,11 @@ QAccessibleInterface* CalendarAccessible::focusChild() const {
         if (!c || !c->hasFocus()) return nullptr;
         return cellAt(c->Selected().row, c->Selected().col);
     });
+}
+
+QList<QPair<QAccessibleInterface*, QAccessible::Relation>> CalendarAccessible::relations(
+    QAccessible::Relation match) const {
+    return without_bound_labels(QAccessibleWidget::relations(match), widget());
 }
 
 void* CalendarAccessible::interface_cast(QAccessible::InterfaceType type) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The accessible interfaces of the components: what assistive technology
-// (a screen reader over AT-SPI) learns from them through Qt. The memo,
-// the labels and the group boxes keep Qt's own interfaces for their base
+// (a screen reader over AT-SPI) learns from them through Qt. The memo
+// and the group boxes keep Qt's own interfaces for their base
 // classes; the others get one here:
 //
 // - a form is a window (a frame) named by its caption;
@@ -14,7 +14,11 @@
 // - a drop-down list is a combo box named by its accessible name, with
 //   its current entry as its value (Qt on Unix names it by the entry);
 // - the calendar is named by the label bound to it when it has no
-//   accessible name of its own.
+//   accessible name of its own;
+// - a label is read-only text named by its caption; it labels the
+//   control bound to it only when that control has no accessible name of
+//   its own (with one, a screen reader would say both), and the two
+//   always agree about it.
 //
 // The month calendar paints itself, so it gets its own: a table of
 // 7 columns by 7 rows whose row 0 holds the column headers ("Sun" ...)
@@ -60,6 +64,8 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override;
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match = QAccessible::AllRelations) const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
 
     // QAccessibleTableInterface
@@ -105,7 +111,7 @@ QString component_name(const QWidget* widget);
 // asked for; later calls do nothing. The application object calls it as
 // soon as Qt has started. It also puts in place how announce() speaks:
 // the notification child of the source's interface takes the text as its
-// name and is shown anew.
+// name and is shown anew, and hidden again on the message loop's next turn.
 void install_accessibility();
 
 }  // namespace gestavo

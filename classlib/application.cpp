@@ -10,12 +10,18 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -46,7 +52,9 @@ constexpr int kMaxClassNameLength = 31;
 // task cannot start: that ends the process with exit code 255 and one line
 // that says what Qt said, instead of Qt's abort and core dump.
 bool g_starting = false;
+// A handler installed before the application's, and Qt's own.
 QtMessageHandler g_previous_handler = nullptr;
+QtMessageHandler g_qt_handler = nullptr;
 // The beginnings of the lines, as the program gave them.
 std::string g_cannot_start;
 std::string g_warning;
@@ -102,12 +110,43 @@ bool is_runtime_directory_note(const QString& message) {
            (message.startsWith(u"QStandardPaths: runtime directory") && message.contains(u"is not a directory"));
 }
 
+// Qt's warnings and errors go out as the program's own lines, with its
+// prefix and Qt's category ("gestavo: warning: qt.qpa.xcb: ..."). A
+// handler that was in place before the application's is given them
+// instead, as it asked. Debugging notes go to Qt's own handler.
 void pass_on(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg && is_runtime_directory_note(message)) return;
-    if (g_previous_handler) g_previous_handler(type, context, message);
+    if (g_previous_handler) {
+        g_previous_handler(type, context, message);
+        return;
+    }
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        if (g_qt_handler) g_qt_handler(type, context, message);
+        return;
+    }
+    const std::string_view category = context.category ? context.category : "";
+    std::string text = category.empty() || category == "default" ? std::string() : std::string(category) + ": ";
+    text += message.toStdString();
+    put_error_line(g_warning, text);
+}
+
+// Qt's X11 platform says this when the display has gone away (the X server
+// ended), then ends the process with exit code 1, or leaves it to Xlib,
+// which first writes lines of its own ("XIO: fatal IO error ...").
+bool is_display_lost(QtMsgType type, const QString& message) {
+    return type == QtWarningMsg && message.startsWith(u"The X11 connection broke");
 }
 
 void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (is_display_lost(type, message)) {
+        // Ended here, as Qt would end it, with Qt's line alone. Nothing of
+        // the process's clean-up runs: it would talk to the lost display,
+        // from inside Xlib.
+        if (g_starting) cannot_start(message.toStdString());
+        pass_on(type, context, message);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
     const std::string_view category = context.category ? context.category : "";
     if (type == QtFatalMsg && g_starting) {
         // The messages before say why; Qt's closing words only that no
@@ -148,8 +187,58 @@ void release_held_messages() {
 }
 
 // ---------------------------------------------------------------------
-// Ending on a signal: the handler only writes the signal's number to a
-// pipe, which the message loop reads.
+// Ending on a signal. Until the window is shown, SIGTERM, SIGHUP and
+// SIGINT end the process at once with exit code 255 and the cannot-start
+// line: there is no message loop yet, and Qt may wait for ever for a
+// display that accepts the connection but never answers (a stopped X
+// server, a stale forwarded display). That handler only writes a line
+// made beforehand and calls _exit(): both are safe in a signal handler,
+// on whichever thread it runs, and _exit() runs none of the process's
+// clean-up, which Qt's and fontconfig's threads could be in the middle
+// of. Once the window is shown, the handler only writes the signal's
+// number to a pipe, which the message loop reads.
+
+constexpr std::array<int, 3> kEndSignals = {SIGTERM, SIGHUP, SIGINT};
+constexpr std::array<const char*, 3> kEndSignalNames = {"SIGTERM", "SIGHUP", "SIGINT"};
+
+// A line kept where a signal handler can write it without allocating.
+struct PreparedLine {
+    std::array<char, 512> text{};
+    std::size_t length = 0;
+
+    void Set(std::string_view line) {
+        length = std::min(line.size(), text.size());
+        std::copy_n(line.data(), length, text.data());
+    }
+};
+
+// Writes it all, or as much as standard error takes.
+void write_prepared(const PreparedLine& line) noexcept {
+    std::size_t done = 0;
+    while (done < line.length) {
+        const ssize_t n = write(STDERR_FILENO, line.text.data() + done, line.length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Which of the signals were ignored when the program started (under
+// nohup, say): they stay ignored, as the one who started it asked.
+std::array<bool, 3> g_ignored_at_start{};
+bool g_ignoring_known = false;
+std::array<PreparedLine, 3> g_signal_lines;
+
+// The cannot-start line, ended, as one piece of text.
+std::string cannot_start_line(std::string_view reason) {
+    return g_cannot_start + ": " + one_line(reason) + "\n";
+}
+
+void on_end_signal_while_starting(int number) {
+    for (std::size_t i = 0; i < kEndSignals.size(); ++i)
+        if (kEndSignals[i] == number) write_prepared(g_signal_lines[i]);
+    _exit(255);
+}
 
 int g_signal_pipe[2] = {-1, -1};
 
@@ -160,20 +249,82 @@ void on_end_signal(int number) {
     errno = saved;
 }
 
-void catch_end_signals() {
-    if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+// Puts `handler` in place for each signal not ignored at the start.
+void handle_end_signals(void (*handler)(int)) {
+    if (!g_ignoring_known) {
+        for (std::size_t i = 0; i < kEndSignals.size(); ++i) {
+            struct sigaction previous {};
+            g_ignored_at_start[i] = sigaction(kEndSignals[i], nullptr, &previous) == 0 &&
+                                    previous.sa_handler == SIG_IGN;
+        }
+        g_ignoring_known = true;
+    }
     struct sigaction action {};
-    action.sa_handler = on_end_signal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
-        // A signal ignored when the program starts (under nohup, say)
-        // stays ignored, as the one who started it asked.
-        struct sigaction previous {};
-        if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-        sigaction(number, &action, nullptr);
-    }
+    for (std::size_t i = 0; i < kEndSignals.size(); ++i)
+        if (!g_ignored_at_start[i]) sigaction(kEndSignals[i], &action, nullptr);
 }
+
+void end_at_once_on_signals() {
+    for (std::size_t i = 0; i < kEndSignals.size(); ++i)
+        g_signal_lines[i].Set(cannot_start_line(std::string("ended by ") + kEndSignalNames[i] +
+                                                " before the window was shown"));
+    handle_end_signals(on_end_signal_while_starting);
+}
+
+// From the window's showing on; without a pipe a signal ends the process
+// as it would any other.
+void end_through_the_loop_on_signals() {
+    handle_end_signals(g_signal_pipe[0] >= 0 ? on_end_signal : SIG_DFL);
+}
+
+// While Qt starts it connects to the display and waits for its answer,
+// with no limit of its own. This ends the process with the cannot-start
+// line when Qt has not started within the time, from a thread of its own
+// (writing a line made beforehand and calling _exit(), as the signal
+// handler does), and does nothing once it is destroyed.
+constexpr auto kDisplayAnswerTime = std::chrono::seconds(10);
+
+class DisplayWatch {
+public:
+    DisplayWatch() {
+        const char* display = std::getenv("DISPLAY");
+        line_.Set(cannot_start_line(std::string("could not connect to display ") + (display ? display : "") +
+                                    ": it did not answer within " + std::to_string(kDisplayAnswerTime.count()) +
+                                    " s"));
+        try {
+            thread_ = std::thread([this] { Watch(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the start goes on unwatched.
+        }
+    }
+    ~DisplayWatch() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        woken_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+    DisplayWatch(const DisplayWatch&) = delete;
+    DisplayWatch& operator=(const DisplayWatch&) = delete;
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (woken_.wait_for(lock, kDisplayAnswerTime, [this] { return done_; })) return;
+        write_prepared(line_);
+        _exit(255);
+    }
+
+    PreparedLine line_;
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 // Notices when the X server destroys a window of ours that we did not
 // destroy ourselves (a tool like `xdotool windowclose`).
@@ -240,12 +391,18 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
     g_cannot_start = setup.cannot_start;
     g_warning = setup.warning;
     g_starting = true;
-    g_previous_handler = qInstallMessageHandler(message_handler);
+    end_at_once_on_signals();
+    // Qt 6 answers with its own handler when none was installed; asked
+    // twice with none, it names that one.
+    g_previous_handler = qInstallMessageHandler(nullptr);
+    g_qt_handler = qInstallMessageHandler(nullptr);
+    if (g_previous_handler == g_qt_handler) g_previous_handler = nullptr;
+    qInstallMessageHandler(message_handler);
     for (const std::string& lack : {check_descriptors(), check_address_space()})
         if (!lack.empty()) cannot_start(lack);
     check_qt_environment([](const std::string& text) { warn(text); });
     prevent_bus_autolaunch();
-    catch_end_signals();
+    if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_signal_pipe[0] = -1;
     const QByteArray path = program_path_bytes();
     module_name_ = base_name(QString::fromLocal8Bit(path));
     title_ = TitleFromPath(path);
@@ -277,7 +434,10 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
         // same files, read once, as fontconfig finds them; and so are its
         // answers for the faces that the windows name.
         FontLookAhead fonts(font_names_of_definitions());
-        qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
+        {
+            const DisplayWatch watch;
+            qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
+        }
         fonts.Wait();
     }
     if (!shared_memory_set) qunsetenv("QT_XCB_NO_MITSHM");
@@ -346,6 +506,7 @@ void TApplication::AdoptForm(TForm* form) {
 }
 
 int TApplication::Run() {
+    end_through_the_loop_on_signals();
     if (main_form_) main_form_->Show();
     g_starting = false;
     return QApplication::exec();
@@ -366,6 +527,7 @@ void TApplication::FormClosed(TForm* form) {
 
 void TApplication::ShowException(const ErrorInfo& error) {
     g_starting = false;
+    end_through_the_loop_on_signals();
     // Whatever holds the mouse capture lets it go first, so that no repeat
     // timer runs on behind the box.
     if (TControl* holder = capture_control()) {
@@ -405,6 +567,7 @@ QString TApplication::FatalText(const ErrorInfo& error, const QString& module_na
 
 void TApplication::ShowFatal(const ErrorInfo& error) {
     g_starting = false;
+    end_through_the_loop_on_signals();
     const QString text = FatalText(error, module_name_);
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);

@@ -52,13 +52,18 @@ class TApplication : public FormHost {
 public:
     // Starts Qt for the program that `setup` describes. When it cannot
     // start (no display, too few files or too little address space allowed,
-    // a fatal message from Qt before the first window is shown), prints one
-    // line to standard error and ends the process with exit code 255. Qt's
-    // environment variables that would give an unusable window, a platform
-    // that does not show it or a network listener are ignored with a
-    // warning; without a session bus, D-Bus starts none. SIGTERM, SIGHUP
-    // and SIGINT then close the main window as a close request does; when
-    // the X server destroys the main window, the program ends.
+    // a fatal message from Qt before the first window is shown, a display
+    // that has not answered within 10 s, or SIGTERM, SIGHUP or SIGINT
+    // before the main window is shown), prints one line to standard error
+    // and ends the process with exit code 255. Qt's environment variables
+    // that would give an unusable window, a platform that does not show it
+    // or a network listener are ignored with a warning; without a session
+    // bus, D-Bus starts none. Once the main window is shown (or an error
+    // box), SIGTERM, SIGHUP and SIGINT close it as a close request does;
+    // when the X server destroys the main window, the program ends. Qt's
+    // warnings are written as the program's warning lines; when the
+    // display goes away, Qt's warning that says so is the last line, and
+    // the process ends with exit code 1.
     TApplication(int& argc, char** argv, const TApplicationSetup& setup);
     ~TApplication();
     TApplication(const TApplication&) = delete;

@@ -28,6 +28,17 @@
 
 namespace gestavo {
 
+namespace {
+
+// How long an announcing edit's text must stay as it is before it is
+// said. Every key is an action of its own, so a number typed digit by
+// digit, or a key held down, would otherwise be said once for each key,
+// each time with the text of the last: a burst of changes is said once,
+// with the text it ends on.
+constexpr int kAnnounceQuietMs = 400;
+
+}  // namespace
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this), backdrop_(this) {
     setFocusPolicy(Qt::NoFocus);
 }
@@ -40,10 +51,9 @@ void TEdit::SetText(const QString& text) {
     setCursorPosition(0);
     if (!announce_changes_) return;
     // Before the window shows, or while no assistive technology listens,
-    // there is no one to tell; else the changes of one action are
-    // gathered until the loop is idle again.
+    // there is no one to tell; else each change starts the wait anew.
     if (!isVisible() || !QAccessible::isActive()) announced_ = text;
-    else if (!announce_timer_.isActive()) announce_timer_.start(0, this);
+    else announce_timer_.start(kAnnounceQuietMs, this);
 }
 
 void TEdit::SetAnnounceChanges(bool announce) {

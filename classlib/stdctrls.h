@@ -18,10 +18,11 @@ namespace gestavo {
 // A one-line edit. Read-only here; focusing it selects nothing.
 //
 // With AnnounceChanges a change of its text is said to assistive
-// technology as "<accessible name> <text>": once for each user action,
-// after all the handlers the action set off have run, and not at all when
-// the text ends up as it was. What the edit shows before its window is
-// first shown is not announced.
+// technology as "<accessible name> <text>": once the text has stayed as it
+// is for a moment (0.4 s), so that the changes of one action, or of a
+// burst of keys (a number typed, a key held down), are said once, with the
+// text they end on; and not at all when the text ends up as it was. What
+// the edit shows before its window is first shown is not announced.
 //
 // It is opaque: a new text repaints the edit alone, not the group box or
 // form beneath it. What shows through its rounded corners, and its frame,
@@ -52,8 +53,7 @@ private:
     bool auto_select_ = true;
     bool announce_changes_ = false;
     // The text last announced, or shown before the window was; the timer
-    // runs from the first change of an action until the message loop is
-    // idle again.
+    // runs from the last change until the text has stayed long enough.
     QString announced_;
     QBasicTimer announce_timer_;
     PanelBackdrop backdrop_;

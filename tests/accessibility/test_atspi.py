@@ -96,6 +96,14 @@ class GestavoTest(unittest.TestCase):
                 seen += 1
         self.fail("Tab never reached %s #%d" % (role, index))
 
+    def month_steps(self, count):
+        """Keys that move the month list `count` entries on from the held
+        month and stay within the year: Down from January to June, Up
+        from July to December."""
+        held = self.calendar().get_description().split()[-2]
+        first_half = held in ("January", "February", "March", "April", "May", "June")
+        return ["Down" if first_half else "Up"] * count
+
     # -- announcements
     def announcements(self):
         """What was announced without a focus move: an object:announcement
@@ -172,6 +180,40 @@ class Window(GestavoTest):
         for role, name in stops:
             self.assertTrue(name and name.strip(), "unnamed stop: %s" % role)
             self.assertNotIn(role, ("filler", "panel", "unknown"), name)
+
+    def spoken_label_and_name(self, acc):
+        """A field's label and name as Orca 43 says them: the names of its
+        labelled-by targets other than its ancestors (those it says as the
+        context, "Cycle length panel"), then its own name unless every word
+        of the name is among the labels' words."""
+        ancestors = set()
+        parent = acc.get_parent()
+        while parent is not None:
+            ancestors.add("%s(%s)" % (parent.get_name(), h.role_name(parent)))
+            parent = parent.get_parent()
+        # Every labelled-by target, whichever relation holds it (Orca reads
+        # the first relation's).
+        labels = [t.rsplit("(", 1)[0] for kind, targets in h.relations(acc) if kind == "labelled-by"
+                  for t in targets if t not in ancestors]
+        label = " ".join(labels)
+        name = acc.get_name()
+        if label and set(re.sub(r"[\W_]", " ", name).split()) <= set(re.sub(r"[\W_]", " ", label).split()):
+            return label
+        return " ".join(x for x in (label, name) if x)
+
+    def test_every_field_is_read_once_by_its_label_and_name(self):
+        # The cycle length is named "Cycle length in days" and was labelled
+        # by the label "Days" too: Orca read "Days Cycle length in days".
+        fields = h.find(self.frame, lambda a: h.role_name(a) in ("spin button", "text", "combo box", "table")
+                        and "focusable" in h.states(a) and a.get_name())
+        said = {a.get_name(): self.spoken_label_and_name(a) for a in fields}
+        self.assertEqual(said.get("Cycle length in days"), "Cycle length in days", said)
+        for name, spoken in said.items():
+            words = spoken.lower().split()
+            self.assertEqual(len(words), len(set(words)), "%r is read as %r" % (name, spoken))
+        # The label "Days" is text beside the field, labelling nothing.
+        days = self.control("Days", "label")
+        self.assertNotIn("label-for", [kind for kind, _ in h.relations(days)])
 
     def test_every_keyboard_stop_is_named_by_what_it_is(self):
         # Qt names a combo box by its current item on Unix: "December",
@@ -367,7 +409,7 @@ class Announcements(GestavoTest):
 
     def test_month_pick(self):
         self.tab_to_role("combo box", index=0)
-        before = self.step("Up")
+        before = self.step(*self.month_steps(1))
         self.assertNotEqual(self.due_text(), before)
         self.assert_one_due_date_announcement()
 
@@ -397,6 +439,45 @@ class Announcements(GestavoTest):
         before = self.step("Up")
         self.assertEqual(self.due_text(), before)
         self.assertEqual(self.announcements(), [])
+
+    def test_a_burst_of_keys_is_announced_once(self):
+        # Typed quickly, each key is a new due date (the years 2, 20, 203
+        # and 2030); a screen reader reads the notification's name only as
+        # it gets to each showing, by then the last one: one notification
+        # for the whole burst, with the due date it ends on.
+        # Keys in quick succession, as a key held down gives them, too.
+        # In Tab order: year, month, cycle length.
+        cases = [(lambda: self.tab_to("Year"), "type:2030"),
+                 (lambda: self.tab_to_role("combo box", index=0), " ".join(self.month_steps(3))),
+                 (lambda: self.tab_to("Cycle length in days"), "type:30")]
+        for reach, keys in cases:
+            with self.subTest(keys=keys):
+                reach()
+                before = self.due_text()
+                self.s.events.clear()
+                if keys.startswith("type:"):
+                    self.s.type_text(keys[5:])
+                else:
+                    self.s.key(*keys.split())
+                self.s.settle(1.0)
+                self.assertNotEqual(self.due_text(), before)
+                changes = self.s.events.of("object:text-changed:insert", source_name="Due date")
+                self.assertGreater(len(changes), 1, "the keys were not a burst of changes")
+                self.assertEqual(self.announcements(), ["Due date " + self.due_text()],
+                                 "events:\n" + self.s.events.summary())
+
+    def test_the_notification_is_hidden_again_once_announced(self):
+        # Left showing, it is read a second time beside the due date when
+        # Orca reviews the window line by line.
+        self.tab_to("Year")
+        self.step("Up")
+        showing = [(e.detail1, e.source_name) for e in self.s.events.of("object:state-changed:showing")
+                   if e.source_role == "notification"]
+        said = "Due date " + self.due_text()
+        self.assertEqual(showing, [(1, said), (0, said)], "events:\n" + self.s.events.summary())
+        notes = h.find(self.frame, lambda a: h.role_name(a) == "notification")
+        self.assertEqual([n.get_name() for n in notes], [said])
+        self.assertEqual([n for n in notes if "showing" in h.states(n)], [])
 
     def test_the_due_date_field_reports_its_new_text(self):
         # What works already: the field's own text events.

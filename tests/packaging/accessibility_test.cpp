@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 
+#include "classlib/announce.h"
 #include "classlib/application.h"
 #include "classlib/calendar.h"
 #include "classlib/combobox.h"
@@ -365,18 +367,35 @@ bool relates(QAccessibleInterface* from, QAccessible::Relation relation, QAccess
     return false;
 }
 
-TEST_F(WindowAccessibleNames, LabelsAndTheControlsTheyLabelKnowEachOther) {
-    const struct {
-        const char* label;
-        const char* control;
-    } cases[] = {{"LblTitle", "day"}, {"Label2", "cycle_length"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        QAccessibleInterface* label = QAccessible::queryAccessibleInterface(FrmSetup->FindComponent(c.label)->widget());
-        QAccessibleInterface* control =
-            QAccessible::queryAccessibleInterface(FrmSetup->FindComponent(c.control)->widget());
-        EXPECT_TRUE(relates(label, QAccessible::Labelled, control));
-        EXPECT_TRUE(relates(control, QAccessible::Label, label));
+QAccessibleInterface* interface_of(const char* component) {
+    return QAccessible::queryAccessibleInterface(FrmSetup->FindComponent(component)->widget());
+}
+
+TEST_F(WindowAccessibleNames, ALabelThatNamesItsControlAndTheControlKnowEachOther) {
+    // The calendar has no name of its own: its title names it.
+    QAccessibleInterface* title = interface_of("LblTitle");
+    QAccessibleInterface* calendar = interface_of("day");
+    EXPECT_EQ(title->role(), QAccessible::StaticText);
+    EXPECT_EQ(title->text(QAccessible::Name), FrmSetup->LblTitle->text());
+    EXPECT_TRUE(relates(title, QAccessible::Labelled, calendar));
+    EXPECT_TRUE(relates(calendar, QAccessible::Label, title));
+}
+
+TEST_F(WindowAccessibleNames, AControlWithANameOfItsOwnIsNotLabelledByItsLabelAgain) {
+    // "Cycle length in days" already says what the label "Days" says: with
+    // the label too, a screen reader reads "Days Cycle length in days".
+    // The group box around the two still labels each.
+    QAccessibleInterface* days = interface_of("Label2");
+    QAccessibleInterface* field = interface_of("cycle_length");
+    QAccessibleInterface* group = interface_of("GroupBox1");
+    EXPECT_EQ(days->text(QAccessible::Name), "Days");
+    EXPECT_EQ(field->text(QAccessible::Name), "Cycle length in days");
+    EXPECT_TRUE(days->relations(QAccessible::Labelled).isEmpty());
+    EXPECT_FALSE(relates(field, QAccessible::Label, days));
+    for (QAccessibleInterface* member : {days, field}) {
+        const auto labels = member->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front().first, group);
     }
 }
 
@@ -583,31 +602,84 @@ TEST_F(EditAccessibleTest, TheSelectionIsReadAndSetThroughTheInterface) {
     EXPECT_EQ(text->selectionCount(), 0);
 }
 
-TEST_F(EditAccessibleTest, ChangesOfOneActionAreAnnouncedOnceWhenTheLoopIsIdle) {
+// How long an announcing edit waits for its text to stay, and the most a
+// loaded machine may add to it before the announcement counts as lost.
+constexpr int kQuietMs = 400;
+constexpr int kLateMs = 5000;
+
+TEST_F(EditAccessibleTest, ABurstOfChangesIsAnnouncedOnceItHasStayedWithTheTextItEndsOn) {
     edit->SetAnnounceChanges(true);
     host.show();
     accessibility_events().clear();
-    edit->SetText("Mon 26, May 1997");
-    edit->SetText("Tue 27, May 1997");
-    EXPECT_TRUE(Announcements().empty());  // not while the action runs
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Announcements(), std::vector<QString>{"Due date Tue 27, May 1997"});
-    // The announcement goes to a hidden child of the edit, which it shows.
+    // A change every 0.1 s, as keys typed or held down give them: nothing
+    // is said while they go on (a timer never fires early; a coarse one at
+    // most 5 % early), however the machine is loaded.
+    QElapsedTimer since_change;
+    for (const char* text : {"Mon 26, May 1997", "Tue 27, May 1997", "Wed 28, May 1997", "Thu 29, May 1997"}) {
+        edit->SetText(text);
+        since_change.start();
+        QTest::qWait(100);
+        if (since_change.elapsed() < kQuietMs * 95 / 100) {
+            EXPECT_TRUE(Announcements().empty());
+        }
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Announcements().empty(); }, kLateMs));
+    EXPECT_GE(since_change.elapsed(), kQuietMs * 95 / 100);
+    QTest::qWait(kQuietMs);
+    EXPECT_EQ(Announcements(), std::vector<QString>{"Due date Thu 29, May 1997"});
+    // The announcement goes to a hidden child of the edit.
     ASSERT_EQ(iface()->childCount(), 1);
     QAccessibleInterface* note = iface()->child(0);
     EXPECT_EQ(note->role(), QAccessible::Notification);
     EXPECT_EQ(note->parent(), iface());
     EXPECT_EQ(iface()->indexOfChild(note), 0);
-    EXPECT_FALSE(note->state().invisible);
     // A text that comes back to what was last said says nothing.
     accessibility_events().clear();
     edit->SetText("Wed 28, May 1997");
-    edit->SetText("Tue 27, May 1997");
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(Announcements().empty());
     edit->SetText("Thu 29, May 1997");
+    QTest::qWait(kQuietMs * 2);
+    EXPECT_TRUE(Announcements().empty());
+    // Changes further apart than the wait are said each.
+    edit->SetText("Fri 30, May 1997");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Announcements().size() == 1; }, kLateMs));
+    edit->SetText("Sat 31, May 1997");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Announcements().size() == 2; }, kLateMs));
+    EXPECT_EQ(Announcements(), (std::vector<QString>{"Due date Fri 30, May 1997", "Due date Sat 31, May 1997"}));
+}
+
+TEST_F(EditAccessibleTest, TheNotificationIsShownForItsAnnouncementAndHiddenOnTheNextTurn) {
+    host.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Announcements(), std::vector<QString>{"Due date Thu 29, May 1997"});
+    accessibility_events().clear();
+    announce(edit, QStringLiteral("Due date Mon 26, May 1997"));
+    QAccessibleInterface* note = iface()->child(0);
+    ASSERT_NE(note, nullptr);
+    const auto shown_and_hidden = [] {
+        std::vector<QAccessible::Event> seen;
+        for (const RecordedEvent& e : accessibility_events())
+            if (e.role == QAccessible::Notification) seen.push_back(e.type);
+        return seen;
+    };
+    // Shown while the showing goes out, with its text as its name ...
+    EXPECT_EQ(shown_and_hidden(), std::vector<QAccessible::Event>{QAccessible::ObjectShow});
+    EXPECT_FALSE(note->state().invisible);
+    EXPECT_FALSE(note->rect().isEmpty());
+    // ... and hidden once it has, keeping its name for a screen reader
+    // that reads it later; so a review of the window no longer finds it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown_and_hidden(), (std::vector<QAccessible::Event>{QAccessible::ObjectShow, QAccessible::ObjectHide}));
+    EXPECT_TRUE(note->state().invisible);
+    EXPECT_TRUE(note->rect().isEmpty());
+    EXPECT_EQ(note->text(QAccessible::Name), "Due date Mon 26, May 1997");
+    // Two announcements in one turn: the first is hidden as the second
+    // is shown, and the second on the next turn.
+    accessibility_events().clear();
+    announce(edit, QStringLiteral("Due date Tue 27, May 1997"));
+    announce(edit, QStringLiteral("Due date Wed 28, May 1997"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown_and_hidden(), (std::vector<QAccessible::Event>{QAccessible::ObjectShow, QAccessible::ObjectHide,
+                                                                   QAccessible::ObjectShow, QAccessible::ObjectHide}));
+    EXPECT_EQ(note->text(QAccessible::Name), "Due date Wed 28, May 1997");
 }
 
 TEST_F(EditAccessibleTest, NothingIsAnnouncedBeforeTheWindowShowsOrWithoutTheSetting) {
@@ -623,20 +695,51 @@ TEST_F(EditAccessibleTest, NothingIsAnnouncedBeforeTheWindowShowsOrWithoutTheSet
     EXPECT_TRUE(Announcements().empty());
 }
 
+// The due dates the window's notification said each time it was shown,
+// once the message loop has run until the count is reached and as long
+// again as the edit waits, so that one too many would be seen.
+std::vector<QString> WindowAnnouncements(std::size_t count) {
+    const auto said = [] {
+        std::vector<QString> texts;
+        for (const RecordedEvent& e : accessibility_events())
+            if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) texts.push_back(e.name);
+        return texts;
+    };
+    [[maybe_unused]] const bool reached = QTest::qWaitFor([&] { return said().size() >= count; }, kLateMs);
+    QTest::qWait(kQuietMs * 3 / 2);
+    return said();
+}
+
 TEST_F(WindowAccessibleNames, AYearStepAnnouncesTheNewDueDateOnce) {
     // A year step recomputes twice, once through the calendar's change.
     FrmSetup->Show();
     QCoreApplication::processEvents();
     accessibility_events().clear();
     FrmSetup->year->StepUp();
-    QCoreApplication::processEvents();
     const QString text = QString::fromStdString(FrmSetup->Due_date->Text());
-    std::vector<QString> said;
-    for (const RecordedEvent& e : accessibility_events())
-        if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) said.push_back(e.name);
-    EXPECT_EQ(said, std::vector<QString>{"Due date " + text});
+    EXPECT_EQ(WindowAnnouncements(1), std::vector<QString>{"Due date " + text});
+    accessibility_events().clear();
     FrmSetup->year->StepDown();
+    WindowAnnouncements(1);
+}
+
+TEST_F(WindowAccessibleNames, StepsInQuickSuccessionAnnounceTheLastDueDateOnce) {
+    // A key held down steps every 0.1 s; each step is a new due date.
+    FrmSetup->Show();
     QCoreApplication::processEvents();
+    for (TSpinEdit* field : {FrmSetup->year, FrmSetup->cycle_length}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        accessibility_events().clear();
+        for (int step = 0; step < 4; ++step) {
+            field->StepUp();
+            QTest::qWait(50);
+        }
+        const QString text = QString::fromStdString(FrmSetup->Due_date->Text());
+        EXPECT_EQ(WindowAnnouncements(1), std::vector<QString>{"Due date " + text});
+        accessibility_events().clear();
+        for (int step = 0; step < 4; ++step) field->StepDown();
+        WindowAnnouncements(1);
+    }
 }
 
 // A label's FocusControl must name a control of its window.

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application object's own pieces, in-process on Qt's offscreen
-// platform: the title from a file path, the fatal report's text, and the
-// two error boxes as the user sees them.
+// platform: the title from a file path, the fatal report's text, the
+// two error boxes as the user sees them, and Qt's warnings as lines of the
+// program's.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <string>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -230,6 +236,62 @@ TEST(FatalBoxTest, ShowsTheReportAndWritesItToStandardError) {
     EXPECT_EQ(seen.modality, Qt::ApplicationModal);
     EXPECT_TRUE(seen.stays_on_top);
     EXPECT_EQ(seen.owner, nullptr);
+}
+
+// ---------------------------------------------------------------------
+// Qt's warnings and errors once Qt runs: one line each, with the
+// program's warning prefix and Qt's category. (The test's main gives no
+// prefixes of its own: "warning", "cannot start".)
+
+// What `write` puts on standard error.
+template <class Write>
+std::string standard_error_of(Write write) {
+    std::fflush(stderr);
+    char path[] = "/tmp/gestavo-stderr-XXXXXX";
+    const int file = mkstemp(path);
+    EXPECT_GE(file, 0);
+    unlink(path);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file, STDERR_FILENO);
+    write();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    char buffer[4096];
+    lseek(file, 0, SEEK_SET);
+    for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(file);
+    return text;
+}
+
+Q_LOGGING_CATEGORY(kXcbCategory, "qt.qpa.xcb")
+
+TEST(QtMessageTest, WarningsAndErrorsAreLinesWithTheProgramsPrefix) {
+    const std::string written = standard_error_of([] {
+        qWarning("QStandardPaths: wrong permissions on runtime directory %s", "/run/user/1000");
+        qCWarning(kXcbCategory, "QXcbConnection: XCB error: 3 (BadWindow)");
+        qCritical("two\nlines");
+    });
+    EXPECT_EQ(written,
+              "warning: QStandardPaths: wrong permissions on runtime directory /run/user/1000\n"
+              "warning: qt.qpa.xcb: QXcbConnection: XCB error: 3 (BadWindow)\n"
+              "warning: two lines\n");
+}
+
+// Qt's line that the display has gone away is the last: the process ends
+// with it, before Xlib writes lines of its own. While the application
+// starts (as in this test's process, whose window is never shown), the
+// program could not start.
+TEST(QtMessageTest, TheDisplayGoneEndsTheProcessWithQtsLineAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qWarning("The X11 connection broke: I/O error (code %d)", 1);
+            std::fputs("XIO:  fatal IO error 11\n", stderr);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(255), "^cannot start: The X11 connection broke: I/O error \\(code 1\\)\n$");
 }
 
 }  // namespace

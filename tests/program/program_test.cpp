@@ -4,11 +4,17 @@
 // their output and their exit status.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -246,6 +252,127 @@ INSTANTIATE_TEST_SUITE_P(Program, NoDisplayTest,
                          ::testing::Values(NoDisplayCase{"DisplayThatDoesNotExist", true},
                                            NoDisplayCase{"NoDisplayVariable", false}),
                          test::CaseName());
+
+// ---------------------------------------------------------------------
+// A display that accepts the connection and never answers (a stopped X
+// server, a stale forwarded display): until the window is shown, a signal
+// of a logout, a closed terminal or Ctrl+C ends the program at once, and
+// a display that has not answered within 10 s ends it; each with exit
+// code 255 and one line.
+
+// A listening socket at the abstract address of an X display, on which
+// nobody answers: the kernel completes each connection, and the client
+// then waits for the server's first words. Its number is one that no
+// server here has (no socket file, no lock file) and that no other test
+// of this or another run on the machine holds (the bind would fail).
+class FrozenDisplay {
+public:
+    FrozenDisplay() {
+        for (int number = 62000 + static_cast<int>(getpid() % 500); number < 63000; ++number) {
+            const std::string n = std::to_string(number);
+            if (fs::exists("/tmp/.X11-unix/X" + n) || fs::exists("/tmp/.X" + n + "-lock")) continue;
+            const std::string name = "/tmp/.X11-unix/X" + n;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd_ >= 0 && bind(fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd_, 16) == 0) {
+                display_ = ":" + n;
+                return;
+            }
+            if (fd_ >= 0) close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FrozenDisplay() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FrozenDisplay(const FrozenDisplay&) = delete;
+    FrozenDisplay& operator=(const FrozenDisplay&) = delete;
+
+    // ":N", or empty when no number was free.
+    const std::string& display() const { return display_; }
+    // Whether a client has connected within the time.
+    bool wait_for_client(Milliseconds timeout) const {
+        pollfd pending{fd_, POLLIN, 0};
+        return poll(&pending, 1, static_cast<int>(timeout.count())) == 1;
+    }
+
+private:
+    int fd_ = -1;
+    std::string display_;
+};
+
+// The one line on standard error, or a failure that shows all of it.
+::testing::AssertionResult one_line_starting(const std::string& error, const std::string& start) {
+    if (std::count(error.begin(), error.end(), '\n') != 1 || error.back() != '\n' || !error.starts_with(start))
+        return ::testing::AssertionFailure() << "standard error: \"" << error << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+struct FrozenCase {
+    const char* name;
+    int signal;
+};
+void PrintTo(const FrozenCase& c, std::ostream* os) { *os << c.name; }
+
+class FrozenDisplayTest : public ::testing::TestWithParam<FrozenCase> {};
+
+TEST_P(FrozenDisplayTest, ASignalEndsTheStartAtOnceWithExitCode255) {
+    const FrozenCase& c = GetParam();
+    FrozenDisplay frozen;
+    ASSERT_FALSE(frozen.display().empty()) << "no display number free";
+    TempDir runtime;
+    Process process(kProgram, {}, program_environment(frozen.display(), runtime.path()));
+    ASSERT_TRUE(frozen.wait_for_client(10s)) << describe(process.wait(0ms)) << ": " << process.standard_error();
+    // It waits for the display's answer: only a signal can end it now.
+    EXPECT_EQ(describe(process.wait(300ms)), "still running");
+    ASSERT_EQ(kill(process.pid(), c.signal), 0);
+    EXPECT_EQ(describe(process.wait(3s)), "exit 255");
+    EXPECT_TRUE(one_line_starting(process.standard_error(),
+                                  kCannotStart + "ended by " + c.name + " before the window was shown"));
+    EXPECT_EQ(process.standard_output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, FrozenDisplayTest,
+                         ::testing::Values(FrozenCase{"SIGTERM", SIGTERM}, FrozenCase{"SIGHUP", SIGHUP},
+                                           FrozenCase{"SIGINT", SIGINT}),
+                         test::CaseName());
+
+TEST(FrozenDisplayTest, NoAnswerWithinTenSecondsEndsTheStartWithExitCode255) {
+    FrozenDisplay frozen;
+    ASSERT_FALSE(frozen.display().empty()) << "no display number free";
+    TempDir runtime;
+    const auto started = std::chrono::steady_clock::now();
+    Process process(kProgram, {}, program_environment(frozen.display(), runtime.path()));
+    ASSERT_TRUE(frozen.wait_for_client(10s)) << describe(process.wait(0ms)) << ": " << process.standard_error();
+    // A loaded machine may be slow to end it, never early.
+    EXPECT_EQ(describe(process.wait(30s)), "exit 255");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(process.standard_error(),
+              kCannotStart + "could not connect to display " + frozen.display() + ": it did not answer within 10 s\n");
+}
+
+// ---------------------------------------------------------------------
+// A display that goes away under the running program (the X server
+// ends): exit code 1, and Qt's last words as a line of the program's.
+
+TEST(DisplayDiesTest, EndsWithExitCodeOneAndAPrefixedLine) {
+    XServer server(1024, 768);
+    TempDir runtime;
+    Process process(kProgram, {}, program_environment(server.display(), runtime.path()));
+    {
+        // This connection is closed before the server goes: Xlib ends the
+        // process whose connection breaks.
+        XDisplay x(server.display());
+        ASSERT_TRUE(x.wait_for_window(process, kCaption)) << describe(process.wait(0ms)) << ": "
+                                                          << process.standard_error();
+    }
+    ASSERT_EQ(kill(server.pid(), SIGTERM), 0);
+    EXPECT_EQ(describe(process.wait(5s)), "exit 1");
+    EXPECT_TRUE(one_line_starting(process.standard_error(), "gestavo: warning: The X11 connection broke"));
+}
 
 // ---------------------------------------------------------------------
 // The title comes from the program file's name: it labels the minimised
