@@ -20,6 +20,12 @@ destdir=
 if [ -f "${manifest%.txt}.destdir" ]; then
   destdir=$(cat "${manifest%.txt}.destdir")
 fi
+# An older record may hold a relative DESTDIR, which would name other files
+# from here than the install wrote.
+case $destdir in
+  ''|/*) ;;
+  *) echo "uninstall.sh: the install's DESTDIR \"$destdir\" is relative; remove its files by hand" >&2; exit 1 ;;
+esac
 
 left=0
 while IFS= read -r path || [ -n "$path" ]; do

@@ -115,5 +115,23 @@ left=$(find "$stage" ! -type d)
 kept=$(grep -rlx "not this install's" "$prefix" | wc -l)
 ((kept == files)) || fail "uninstall.sh after a staged install removed $((files - kept)) of the $files files outside DESTDIR"
 
+# A relative DESTDIR stands for the folder below where the install ran; the
+# uninstall, run from elsewhere, removes the files there and not those
+# at the same relative paths below its own folder.
+mkdir -p "$work/here" "$work/elsewhere"
+(cd "$work/here" && DESTDIR=relative "$cmake" --install "$build" --component Unspecified --prefix "$prefix" >/dev/null)
+while IFS= read -r path || [ -n "$path" ]; do
+  mkdir -p "$work/elsewhere/relative$(dirname "$path")"
+  echo "not this install's" >"$work/elsewhere/relative$path"
+done <"$manifest"
+if ! (cd "$work/elsewhere" && bash "$uninstall" "$manifest") >"$work/uninstall.log" 2>&1; then
+  cat "$work/uninstall.log"
+  fail "uninstall.sh failed after an install into a relative DESTDIR"
+fi
+left=$(find "$work/here/relative" ! -type d)
+[ -z "$left" ] || fail "uninstall.sh left files of the install into a relative DESTDIR: $left"
+kept=$(grep -rlx "not this install's" "$work/elsewhere/relative" | wc -l)
+((kept == files)) || fail "uninstall.sh from another folder removed $((files - kept)) of its $files files"
+
 ((failures == 0)) || exit 1
-echo "every installed file is in its place; uninstall.sh removes the $files files of a plain and of a staged install, and only those"
+echo "every installed file is in its place; uninstall.sh removes the $files files of a plain, a staged and a relatively staged install, and only those"
