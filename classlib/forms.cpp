@@ -387,7 +387,14 @@ void TForm::CenterOnScreen() {
     // window manager is asked for the frame it will put around the window
     // before the window is mapped, so that it shows in its place at once.
     const std::optional<QMargins> frame = frame_extents(this);
-    const QMargins margins = frame.value_or(QMargins());
+    // The window manager gives the frame in the display's pixels; the
+    // window's size and place are in Qt's, which differ at a scale
+    // factor other than 1.
+    const qreal ratio = devicePixelRatioF();
+    const auto logical = [ratio](int pixels) { return qRound(pixels / ratio); };
+    const QMargins native = frame.value_or(QMargins());
+    const QMargins margins(logical(native.left()), logical(native.top()), logical(native.right()),
+                           logical(native.bottom()));
     const QSize outer = size().grownBy(margins);
     // Centred on the primary monitor's free area, which on a desk of
     // several monitors may lie anywhere in the desktop. A window larger
