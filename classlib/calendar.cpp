@@ -260,13 +260,20 @@ void draw_centred(QPainter& painter, const QRect& rect, const QTextLayout& layou
     if (clip) painter.restore();
 }
 
-// The selected cell's focus frame: a line round the cell's inside, in
-// the day's colour, which stands out from the cell's as the day's text
-// does; solid, as a dotted one would change only half of its pixels.
+// The selected cell's focus frame: a line round the cell's inside, one
+// pixel in from its edge, so that the cell's colour shows on both sides
+// of it, in the day's colour, which stands out from the cell's as the
+// day's text does; solid, as a dotted one would change only half of its
+// pixels.
+// Filled as four strips that share their ends, whose corners meet also
+// where a pixel ratio puts their edges between device pixels.
 void draw_focus_frame(QPainter& painter, const QRect& rect, const QColor& fore) {
-    painter.setPen(QPen(fore, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    const QRect frame = rect.adjusted(1, 1, -1, -1);
+    if (frame.width() < 2 || frame.height() < 2) return;
+    painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), fore);
+    painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), fore);
+    painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), fore);
+    painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), fore);
 }
 
 }  // namespace

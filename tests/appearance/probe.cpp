@@ -23,9 +23,9 @@
 //   appearance_probe focus-ring FOCUSED.png UNFOCUSED.png LAYOUT.txt ID
 //       Whether the pixels that differ by 3:1 or more between the two
 //       screenshots hold a closed outline, one pixel wide, round the stop
-//       ID (from its edge inward by up to 3 device pixels, or outward by up
-//       to 6):  ring ID RESULT COVERAGE changed=PIXELS
-//       where RESULT is "whole at OFFSET" or "broken".
+//       ID (each side from its edge inward by up to 3 device pixels, or
+//       outward by up to 6):  ring ID RESULT COVERAGE changed=PIXELS
+//       where RESULT is "whole at LEFT TOP RIGHT BOTTOM" or "broken".
 //
 // The layout comes from the program's own code in this process; the
 // pixels come from a screenshot of the real program, taken by the script
@@ -38,6 +38,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -447,31 +448,39 @@ int measure_focus_ring(const char* focused_path, const char* unfocused_path, con
         std::fprintf(stderr, "no keyboard stop %s in the layout\n", id.c_str());
         return 2;
     }
-    const auto changed = [&](int x, int y) {
-        return focused.rect().contains(x, y) && contrast(focused.pixel(x, y), unfocused.pixel(x, y)) >= 3.0;
-    };
+    // Which pixels the focus changes by 3:1 or more.
+    const int w = focused.width(), h = focused.height();
+    std::vector<char> mask(std::size_t(w) * h);
     int changed_pixels = 0;
-    for (int y = 0; y < focused.height(); ++y)
-        for (int x = 0; x < focused.width(); ++x) changed_pixels += changed(x, y);
-    // The stop's edge in device pixels, and each one-pixel ring round it
-    // from 3 pixels inside to 6 outside: the one most changed.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            changed_pixels += mask[std::size_t(y) * w + x] = contrast(focused.pixel(x, y), unfocused.pixel(x, y)) >= 3.0;
+    const auto changed = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && mask[std::size_t(y) * w + x]; };
+    // The stop's edge in device pixels, and the one-pixel rings round it
+    // whose sides lie from 3 pixels inside to 6 outside, each side on its
+    // own: at a fractional pixel ratio a line round a rectangle may lie a
+    // pixel farther out on one side than on another. The most changed.
     const QRect r = stop->second;
     const QRect edge(int(std::floor(r.x() * layout.ratio)), int(std::floor(r.y() * layout.ratio)),
                      int(std::ceil(r.width() * layout.ratio)), int(std::ceil(r.height() * layout.ratio)));
     double best = 0;
-    int best_offset = 0;
-    for (int offset = -3; offset <= 6; ++offset) {
-        const QRect ring = edge.adjusted(-offset, -offset, offset, offset);
-        if (ring.width() < 3 || ring.height() < 3) continue;
-        int on = 0, all = 0;
-        const auto count = [&](int x, int y) { ++all, on += changed(x, y); };
-        for (int x = ring.left(); x <= ring.right(); ++x) count(x, ring.top()), count(x, ring.bottom());
-        for (int y = ring.top() + 1; y < ring.bottom(); ++y) count(ring.left(), y), count(ring.right(), y);
-        const double coverage = double(on) / all;
-        if (coverage > best) best = coverage, best_offset = offset;
-    }
+    QMargins best_offsets;
+    for (int top = -3; top <= 6; ++top)
+        for (int bottom = -3; bottom <= 6; ++bottom)
+            for (int left = -3; left <= 6; ++left)
+                for (int right = -3; right <= 6; ++right) {
+                    const QRect ring = edge.adjusted(-left, -top, right, bottom);
+                    if (ring.width() < 3 || ring.height() < 3) continue;
+                    int on = 0, all = 0;
+                    const auto count = [&](int x, int y) { ++all, on += changed(x, y); };
+                    for (int x = ring.left(); x <= ring.right(); ++x) count(x, ring.top()), count(x, ring.bottom());
+                    for (int y = ring.top() + 1; y < ring.bottom(); ++y) count(ring.left(), y), count(ring.right(), y);
+                    const double coverage = double(on) / all;
+                    if (coverage > best) best = coverage, best_offsets = QMargins(left, top, right, bottom);
+                }
     if (best >= 1.0)
-        std::printf("ring %s whole at %+d 1.00 changed=%d\n", id.c_str(), best_offset, changed_pixels);
+        std::printf("ring %s whole at %+d%+d%+d%+d 1.00 changed=%d\n", id.c_str(), best_offsets.left(),
+                    best_offsets.top(), best_offsets.right(), best_offsets.bottom(), changed_pixels);
     else
         std::printf("ring %s broken %.2f changed=%d\n", id.c_str(), best, changed_pixels);
     return 0;
