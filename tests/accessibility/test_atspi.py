@@ -10,6 +10,7 @@ accessibility bus and program: libatspi keeps its first bus for the life
 of a process.
 """
 
+import datetime
 import os
 import re
 import subprocess
@@ -426,9 +427,13 @@ class Announcements(GestavoTest):
         self.assert_one_due_date_announcement()
 
     def test_calendar_move(self):
-        # Right moves one day on; the calendar's own focus move is not an
-        # announcement, the new due date is.
-        before = self.step("Right")
+        # An arrow moves one day, within the week's row: Right on most days,
+        # Left on a Saturday or a month's last day, where Right is refused.
+        # The calendar's own focus move is not an announcement, the new due
+        # date is.
+        today = datetime.date.today()
+        last_of_month = (today + datetime.timedelta(days=1)).month != today.month
+        before = self.step("Left" if today.weekday() == 5 or last_of_month else "Right")
         self.assertNotEqual(self.due_text(), before)
         self.assertEqual(self.announcements(), ["Due date " + self.due_text()])
 
