@@ -113,7 +113,11 @@ def other_orcas():
 # The test's speech server: the dummy module, which answers at once, its
 # sound to ALSA's null device, which needs no sound card and plays to no
 # one. A server that Orca's speech library would start by itself (if ours
-# were gone) reads the same file from the home's configuration.
+# were gone) reads the same file from the home's configuration. The dummy
+# module also plays a recording of its own for each message, with the
+# first of play, aplay and paplay it finds: the server finds silent ones
+# of the test's first on its PATH, and its home's ALSA default is the null
+# device, so that nothing reaches the developer's speakers.
 SPEECHD_CONF = """\
 LogLevel 3
 LogDir "{logs}"
@@ -131,12 +135,24 @@ def start_speech_server(session, home):
     os.makedirs(logs)
     with open(os.path.join(config, "speechd.conf"), "w") as f:
         f.write(SPEECHD_CONF.format(logs=logs))
+    silent = os.path.join(session.work, "silent-bin")
+    os.makedirs(silent)
+    for player in ("play", "aplay", "paplay"):
+        path = os.path.join(silent, player)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(path, 0o755)
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        f.write("pcm.!default { type null }\n")
+    env = dict(os.environ, HOME=home, PATH=silent + os.pathsep + os.environ.get("PATH", ""),
+               XDG_CONFIG_HOME=os.path.join(home, ".config"))
+    env.pop("PULSE_SERVER", None)
     socket = os.path.join(session.work, "speechd.sock")
     # --run-single: in the foreground, so that the session ends it;
     # -t 0: it stays while Orca reconnects.
     server = session._start(["speech-dispatcher", "--run-single", "-C", config, "-c", "unix_socket",
                              "-S", socket, "-t", "0", "-P", os.path.join(session.work, "speechd.pid")],
-                            "speechd.out")
+                            "speechd.out", env=env)
     wait = time.monotonic() + 10
     while not os.path.exists(socket):
         if server.poll() is not None or time.monotonic() > wait:
