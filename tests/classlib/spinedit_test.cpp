@@ -334,13 +334,16 @@ void run_loop(int ms) {
 
 // Holding an arrow steps after 400 ms and then every 100 ms: what a user
 // feels, so the test holds its own numbers, not the code's. A timer fires
-// up to 5 % early (Qt's coarse timers) and, on a loaded machine, late; the
-// lower bounds hold each time, the upper ones on the quickest of several
-// tries. Faults such as 300 or 500 ms, 50 or 150 ms fail.
+// up to 5 % early or late (Qt's coarse timers) and, on a loaded machine,
+// later still; the lower bounds hold each time, the upper ones on the
+// quickest of the tries, which go on (up to eight) until a quick one has
+// come. Faults such as 300 or 450 ms, 50 or 125 ms fail.
 TEST_F(SpinEditTest, HoldingRepeatsAfter400MsThenEvery100Ms) {
     constexpr int kFirstMs = 400, kRepeatMs = 100;
+    constexpr int kFirstAtMost = 425, kRepeatAtMost = 112;
     qint64 quickest_first = 1 << 30, quickest_repeat = 1 << 30;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 8 && (quickest_first > kFirstAtMost || quickest_repeat > kRepeatAtMost);
+         ++attempt) {
         SetText("0");
         std::vector<qint64> steps;
         QElapsedTimer clock;
@@ -362,8 +365,8 @@ TEST_F(SpinEditTest, HoldingRepeatsAfter400MsThenEvery100Ms) {
         }
         EXPECT_EQ(field->Value(), static_cast<int>(steps.size()));
     }
-    EXPECT_LE(quickest_first, kFirstMs + 60) << "the first step comes 400 ms after the press";
-    EXPECT_LE(quickest_repeat, kRepeatMs + 30) << "the steps come every 100 ms";
+    EXPECT_LE(quickest_first, kFirstAtMost) << "the first step comes 400 ms after the press";
+    EXPECT_LE(quickest_repeat, kRepeatAtMost) << "the steps come every 100 ms";
 }
 
 TEST_F(SpinEditTest, OffTheArrowTheRepeatStepsNot) {

@@ -647,6 +647,29 @@ TEST_F(EditAccessibleTest, ABurstOfChangesIsAnnouncedOnceItHasStayedWithTheTextI
     EXPECT_EQ(Announcements(), (std::vector<QString>{"Due date Fri 30, May 1997", "Due date Sat 31, May 1997"}));
 }
 
+// The new due date is said 0.4 s after the last change: a wait a user
+// hears, so the test holds its own figure. The quickest of a few tries
+// must come within 5 % (a coarse timer) and a little handling of it.
+TEST_F(EditAccessibleTest, AnAnnouncementComesWhenTheTextHasStoodFor400Ms) {
+    edit->SetAnnounceChanges(true);
+    host.show();
+    QCoreApplication::processEvents();
+    constexpr qint64 kAtMost = 400 * 105 / 100 + 25;
+    qint64 quickest = 1 << 30;
+    const char* texts[] = {"Fri 30, May 1997", "Sat 31, May 1997"};
+    for (int attempt = 0; attempt < 6 && quickest > kAtMost; ++attempt) {
+        accessibility_events().clear();
+        QElapsedTimer since_change;
+        edit->SetText(texts[attempt % 2]);
+        since_change.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Announcements().empty(); }, kLateMs));
+        const qint64 waited = since_change.elapsed();
+        EXPECT_GE(waited, kQuietMs * 95 / 100);
+        quickest = std::min(quickest, waited);
+    }
+    EXPECT_LE(quickest, kAtMost) << "said 0.4 s after the change";
+}
+
 TEST_F(EditAccessibleTest, TheNotificationIsShownForItsAnnouncementAndHiddenOnTheNextTurn) {
     host.show();
     QCoreApplication::processEvents();
