@@ -290,10 +290,15 @@ constexpr auto kDisplayAnswerTime = std::chrono::seconds(10);
 class DisplayWatch {
 public:
     DisplayWatch() {
-        const char* display = std::getenv("DISPLAY");
-        line_.Set(cannot_start_line(std::string("could not connect to display ") + (display ? display : "") +
-                                    ": it did not answer within " + std::to_string(kDisplayAnswerTime.count()) +
-                                    " s"));
+        // The display by the name the user gave it; Wayland's where X11's
+        // is not set.
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const std::string display = x11 && *x11 ? std::string("display ") + x11
+                                    : wayland && *wayland ? std::string("display ") + wayland
+                                                          : std::string("the display");
+        line_.Set(cannot_start_line("could not connect to " + display + ": it did not answer within " +
+                                    std::to_string(kDisplayAnswerTime.count()) + " s"));
         try {
             thread_ = std::thread([this] { Watch(); });
         } catch (const std::system_error&) {
