@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QSet>
+#include <QVariant>
 
 #include "classlib/errors.h"
 #include "classlib/fontmatch.h"
@@ -241,28 +242,42 @@ QRect focus_ring_rect(const QWidget* control) {
     return control->geometry().marginsAdded(QMargins(kFocusRingWidth, kFocusRingWidth, kFocusRingWidth, kFocusRingWidth));
 }
 
+namespace {
+
+// Where a parent last painted a ring, kept on the parent, so that the ring
+// is wiped from there whatever moved, hid or lost the focus since.
+constexpr const char* kPaintedRing = "gestavo.focusRing";
+
+QRegion ring_region(const QWidget* owner) {
+    return QRegion(focus_ring_rect(owner)).subtracted(QRegion(owner->geometry()));
+}
+
+}  // namespace
+
 void paint_focus_ring(QWidget* parent, QPainter& painter) {
     const QWidget* owner = focus_ring_owner(parent);
+    const QRegion region = owner ? ring_region(owner) : QRegion();
+    parent->setProperty(kPaintedRing, region.isEmpty() ? QVariant() : QVariant(region));
     if (!owner) return;
     const QPalette& palette = parent->palette();
     // As text must read against its background, so must the ring; the
     // same deepening serves both.
     const QColor ring =
         legible_background(palette.color(QPalette::Highlight), palette.color(parent->backgroundRole()));
-    const QRect outer = focus_ring_rect(owner);
-    const QRect inner = owner->geometry();
     painter.save();
-    painter.setClipRegion(QRegion(outer).subtracted(QRegion(inner)));
-    painter.fillRect(outer, ring);
+    painter.setClipRegion(region);
+    painter.fillRect(region.boundingRect(), ring);
     painter.restore();
 }
 
-void update_focus_ring(QWidget* focus) {
-    for (QWidget* parent = focus ? focus->parentWidget() : nullptr; parent; parent = parent->parentWidget()) {
-        if (QWidget* owner = ring_owner_of(focus, parent)) {
-            parent->update(QRegion(focus_ring_rect(owner)).subtracted(QRegion(owner->geometry())));
-            return;
-        }
+void update_focus_ring(QWidget* widget) {
+    // Each parent up to the window: where it painted a ring last, and where
+    // one goes now, when the two differ.
+    for (QWidget* parent = widget ? widget->parentWidget() : nullptr; parent; parent = parent->parentWidget()) {
+        const QRegion painted = parent->property(kPaintedRing).value<QRegion>();
+        const QWidget* owner = focus_ring_owner(parent);
+        const QRegion wanted = owner ? ring_region(owner) : QRegion();
+        if (painted != wanted) parent->update(painted.united(wanted));
         if (parent->isWindow()) return;
     }
 }

@@ -197,9 +197,10 @@ QRect focus_ring_rect(const QWidget* control);
 // parent has painted. Every container that holds keyboard stops calls it
 // at the end of its paint event.
 void paint_focus_ring(QWidget* parent, QPainter& painter);
-// Repaints where the ring round the control that holds `focus` lies, as
-// `focus` gains or loses the keyboard focus.
-void update_focus_ring(QWidget* focus);
+// Repaints the rings of the parents of `widget`, up to its window, where
+// they are no longer where they were painted: called as `widget` gains or
+// loses the keyboard focus, moves, changes size, shows or hides.
+void update_focus_ring(QWidget* widget);
 
 // A line edit shows its text cursor again, steady, and restarts its
 // blinking when a key it took is released. A field that handles a key

@@ -453,11 +453,21 @@ void TForm::changeEvent(QEvent* event) {
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return false;
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        // The ring that shows the focus goes with it.
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide: {
+        // The ring that shows the focus goes with it, and with the control
+        // that has it.
         auto* widget = static_cast<QWidget*>(watched);
-        if (widget->window() == this) deliver([widget] { update_focus_ring(widget); });
+        if (widget != this && widget->window() == this) deliver([widget] { update_focus_ring(widget); });
         return false;
+    }
+    default:
+        break;
     }
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "classlib/errors.h"
+#include "classlib/forms.h"
 #include "classlib/stdctrls.h"
 #include "tests/support/test_support.h"
 
@@ -264,7 +265,12 @@ TEST(MemoTest, LinesTooTallForTheFontShowWholeInASmallerOne) {
 // painted by its parent in a colour that stands out from the parent's
 // background; it goes with the focus, and a caption never gets one.
 TEST(FocusRingTest, FollowsTheFocusRoundTheControlThatHasIt) {
-    test::Host host;
+    // A window of the class library's: it watches its controls' focus,
+    // places and showing for the rings.
+    struct TRingForm : TForm {
+        const char* ClassName() const override { return "TRingForm"; }
+    } host;
+    host.resize(400, 300);
     TGroupBox box(&host);
     box.setGeometry(0, 0, 300, 200);
     TEdit first(&box), second(&box);
@@ -272,7 +278,9 @@ TEST(FocusRingTest, FollowsTheFocusRoundTheControlThatHasIt) {
     first.setGeometry(20, 40, 100, 24);
     second.setGeometry(20, 100, 100, 24);
     for (TEdit* edit : {&first, &second}) edit->setFocusPolicy(Qt::StrongFocus);
-    host.ShowActive();
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     const QColor background = box.palette().color(box.backgroundRole());
     // The parent's pixels round a control, kFocusRingWidth deep, and
     // whether all of them stand out from the background by 3:1.
@@ -296,6 +304,37 @@ TEST(FocusRingTest, FollowsTheFocusRoundTheControlThatHasIt) {
     EXPECT_FALSE(ringed(first)) << "the ring goes with the focus";
     EXPECT_TRUE(ringed(second));
     EXPECT_EQ(focus_ring_owner(&host), nullptr) << "the group box is no keyboard stop";
+    // Moved with the focus, the ring follows, and where it was is painted
+    // again; hidden, the control takes its ring with it. (A grab paints
+    // everything anew: what is repainted on the screen is read from the
+    // box's paint events.)
+    struct Repaints : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+        QRegion region;
+    } repaints;
+    box.installEventFilter(&repaints);
+    const auto strip = [](const QWidget& control) {
+        return QRegion(focus_ring_rect(&control)).subtracted(QRegion(control.geometry()));
+    };
+    const QRegion was = strip(second);
+    QCoreApplication::processEvents();
+    repaints.region = QRegion();
+    second.move(150, 100);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(was.subtracted(repaints.region).isEmpty()) << "the old ring is wiped";
+    EXPECT_TRUE(ringed(second));
+    const QRegion now = strip(second);
+    repaints.region = QRegion();
+    second.hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(now.subtracted(repaints.region).isEmpty()) << "a hidden control's ring is wiped";
+    EXPECT_FALSE(ringed(second));
+    second.show();
+    second.setFocus();
+    EXPECT_TRUE(ringed(second));
     second.clearFocus();
     EXPECT_EQ(focus_ring_owner(&box), nullptr);
     EXPECT_FALSE(ringed(second));
