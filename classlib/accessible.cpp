@@ -229,8 +229,9 @@ public:
     }
 
     Relations relations(QAccessible::Relation match) const override {
-        Relations found = QAccessibleWidget::relations(QAccessible::Relation(match & ~QAccessible::Labelled));
+        Relations found;
         deliver([&] {
+            found = QAccessibleWidget::relations(QAccessible::Relation(match & ~QAccessible::Labelled));
             const QLabel* l = label();
             if (!l || !l->buddy() || !(match & QAccessible::Labelled)) return;
             QAccessibleInterface* control = QAccessible::queryAccessibleInterface(l->buddy());
@@ -328,7 +329,7 @@ public:
     QLineEdit* line() const { return qobject_cast<QLineEdit*>(object()); }
 
     Relations relations(QAccessible::Relation match) const override {
-        return without_bound_labels(QAccessibleWidget::relations(match), widget());
+        return answer(Relations(), [&] { return without_bound_labels(QAccessibleWidget::relations(match), widget()); });
     }
 
     void Announce(const QString& text) {
@@ -574,7 +575,7 @@ public:
     TComboBox* combo() const { return dynamic_cast<TComboBox*>(object()); }
 
     Relations relations(QAccessible::Relation match) const override {
-        return without_bound_labels(QAccessibleWidget::relations(match), widget());
+        return answer(Relations(), [&] { return without_bound_labels(QAccessibleWidget::relations(match), widget()); });
     }
 
     QString text(QAccessible::Text t) const override {
