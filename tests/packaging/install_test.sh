@@ -96,42 +96,44 @@ fi
 left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "uninstall.sh left files of the install: $left"
 
+# Puts a file of another's at each path of the manifest, below ROOT.
+plant_others() {
+  local root=$1 path
+  while IFS= read -r path || [ -n "$path" ]; do
+    mkdir -p "$root$(dirname "$path")"
+    echo "not this install's" >"$root$path"
+  done <"$manifest"
+}
+# Runs the uninstall from FOLDER: the files that WHAT wrote below STAGE
+# go, the others' below OTHERS stay.
+check_uninstall() {
+  local what=$1 folder=$2 stage=$3 others=$4 left kept
+  if ! (cd "$folder" && bash "$uninstall" "$manifest") >"$work/uninstall.log" 2>&1; then
+    cat "$work/uninstall.log"
+    fail "uninstall.sh failed after $what"
+  fi
+  left=$(find "$stage" ! -type d)
+  [ -z "$left" ] || fail "uninstall.sh left files of $what: $left"
+  kept=$(grep -rlx "not this install's" "$others" | wc -l)
+  ((kept == files)) || fail "uninstall.sh after $what removed $((files - kept)) of the $files files of another's"
+}
+
 # After a staged install, the staged files go, and the files at the same
 # paths without the DESTDIR (there: what a package installed) stay.
 stage=$work/stage
 DESTDIR=$stage "$cmake" --install "$build" --component Unspecified --prefix "$prefix" >/dev/null
 staged=$(find "$stage" -type f | wc -l)
 ((staged == files)) || fail "the staged install wrote $staged files, the plain one $files"
-while IFS= read -r path || [ -n "$path" ]; do
-  mkdir -p "$(dirname "$path")"
-  echo "not this install's" >"$path"
-done <"$manifest"
-if ! bash "$uninstall" "$manifest" >"$work/uninstall.log" 2>&1; then
-  cat "$work/uninstall.log"
-  fail "uninstall.sh failed after an install into DESTDIR=$stage"
-fi
-left=$(find "$stage" ! -type d)
-[ -z "$left" ] || fail "uninstall.sh left files of the staged install: $left"
-kept=$(grep -rlx "not this install's" "$prefix" | wc -l)
-((kept == files)) || fail "uninstall.sh after a staged install removed $((files - kept)) of the $files files outside DESTDIR"
+plant_others ""
+check_uninstall "an install into DESTDIR=$stage" "$work" "$stage" "$prefix"
 
 # A relative DESTDIR stands for the folder below where the install ran; the
 # uninstall, run from elsewhere, removes the files there and not those
 # at the same relative paths below its own folder.
 mkdir -p "$work/here" "$work/elsewhere"
 (cd "$work/here" && DESTDIR=relative "$cmake" --install "$build" --component Unspecified --prefix "$prefix" >/dev/null)
-while IFS= read -r path || [ -n "$path" ]; do
-  mkdir -p "$work/elsewhere/relative$(dirname "$path")"
-  echo "not this install's" >"$work/elsewhere/relative$path"
-done <"$manifest"
-if ! (cd "$work/elsewhere" && bash "$uninstall" "$manifest") >"$work/uninstall.log" 2>&1; then
-  cat "$work/uninstall.log"
-  fail "uninstall.sh failed after an install into a relative DESTDIR"
-fi
-left=$(find "$work/here/relative" ! -type d)
-[ -z "$left" ] || fail "uninstall.sh left files of the install into a relative DESTDIR: $left"
-kept=$(grep -rlx "not this install's" "$work/elsewhere/relative" | wc -l)
-((kept == files)) || fail "uninstall.sh from another folder removed $((files - kept)) of its $files files"
+plant_others "$work/elsewhere/relative"
+check_uninstall "an install into a relative DESTDIR" "$work/elsewhere" "$work/here/relative" "$work/elsewhere/relative"
 
 ((failures == 0)) || exit 1
 echo "every installed file is in its place; uninstall.sh removes the $files files of a plain, a staged and a relatively staged install, and only those"
