@@ -130,12 +130,12 @@ bool TMemo::LinesFit(const QFont& font) const {
     return height + margin <= inside.height();
 }
 
-QFont TMemo::FittingFont(const QFont& base) const {
+TMemo::Fitted TMemo::FittingFont(const QFont& base) const {
     // In a font whose letters are wider or taller than the design's the
     // lines wrap into more lines than the memo holds: the font is made as
     // much smaller as they need to show whole, wrapped at the same width,
     // down to a share of its size below which text is too small to read.
-    if (LinesFit(base)) return base;
+    if (LinesFit(base)) return {base, true};
     const qreal points = base.pointSizeF() > 0 ? base.pointSizeF() : QFontInfo(base).pointSizeF();
     QFont candidate = base;
     const auto sized = [&](qreal size) {
@@ -143,7 +143,7 @@ QFont TMemo::FittingFont(const QFont& base) const {
         return candidate;
     };
     qreal fits = points * kMinFontShare;
-    if (!LinesFit(sized(fits))) return candidate;
+    if (!LinesFit(sized(fits))) return {candidate, false};
     // The largest size that fits, to a 64th of the size: fewer wrapped
     // lines never need more room, so the sizes that fit are all below
     // those that do not.
@@ -152,7 +152,7 @@ QFont TMemo::FittingFont(const QFont& base) const {
         const qreal middle = (fits + too_large) / 2;
         (LinesFit(sized(middle)) ? fits : too_large) = middle;
     }
-    return sized(fits);
+    return {sized(fits), true};
 }
 
 void TMemo::FitLines() {
@@ -160,14 +160,14 @@ void TMemo::FitLines() {
     if (vertical_bar_ || fitting_) return;
     fitting_ = true;
     const QFont base = ParentFont() && parentWidget() ? parentWidget()->font() : Font().to_qfont();
-    const QFont shown = FittingFont(base);
-    if (shown != font()) setFont(ParentFont() && shown == base ? QFont() : shown);
+    const Fitted shown = FittingFont(base);
+    if (shown.font != font()) setFont(ParentFont() && shown.font == base ? QFont() : shown.font);
     // Lines that still do not fit at the smallest size would be out of
     // reach without a bar: then one shows. Whether they fit is judged at
     // the full width, without the bar; Qt's own "as needed" judges with
     // the bar's width taken off once it has shown, and may keep one that
     // the lines do not need.
-    const Qt::ScrollBarPolicy policy = LinesFit(font()) ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
+    const Qt::ScrollBarPolicy policy = shown.fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
     const bool changed = policy != verticalScrollBarPolicy();
     // Set also when it stays: a shown memo then lays its bar out anew.
     setVerticalScrollBarPolicy(policy);
