@@ -5,10 +5,11 @@
     leftovers.py [TOKEN]
 
 Every process of a test run carries GESTAVO_TEST_RUN=<token> in its
-environment: the tests' CTest file sets it for the run (tests/run_token.cmake),
-and .ci/run sets one for all its runs. A process still running with the
-token, other than this one and those it runs under (CTest, the shell of
-.ci/run), is one that a test did not end: each is named as `ps` would
+environment: scripts/test.sh sets it for its run, the tests' CTest file
+for a run of CTest alone (tests/run_token.cmake), and .ci/run for its fuzz
+run. A process still running with the token, other than this one and
+those it runs under (CTest, the calling shell), is one that a test did not
+end: each is named as `ps` would
 name it, then killed, and the exit code is 1. The developer's own
 processes do not carry the token. Run while no test runs (CTest:
 RUN_SERIAL), or it takes the running tests' processes for leftovers.
