@@ -3,7 +3,7 @@
 """Runs a test command in a desktop session of its own, and makes sure
 that nothing it starts outlives it.
 
-    private_session.py [--display WxH] [--dbus] [--orca] -- COMMAND [ARG ...]
+    private_session.py [--display WxH] [--dbus] [--orca] [--no-namespace] -- COMMAND [ARG ...]
 
 - --display WxH: a private Xvfb of that size, started here, outside the
   process namespace (below): an X server inside one would not see the
@@ -12,8 +12,10 @@ that nothing it starts outlives it.
   the harnesses that it is theirs.
 - --dbus: the command runs under dbus-run-session, on a session bus of
   its own.
-- GESTAVO_SESSION_NO_NAMESPACE=1 in the environment: no namespace, as on
-  a machine that refuses one.
+- --no-namespace, or GESTAVO_SESSION_NO_NAMESPACE=1 in the environment:
+  no process namespace (below), as on a machine that refuses one. For a
+  command that starts X servers itself: inside a namespace they would not
+  see the owners of other servers' lock files either.
 - --orca: the command runs Orca, which allows one instance per user on
   the whole machine and finds the others with pgrep. Inside a process
   namespace of its own it sees neither the user's own Orca nor another
@@ -33,9 +35,18 @@ the token: any such process is one the session did not end; it is named
 on standard error, killed, and the exit code is 1.
 
 The environment leading to the user's own desktop is dropped: the session
-bus, the accessibility bus, the speech server, the Wayland display, and
-XDG_RUNTIME_DIR, which is replaced by a private one (the accessibility
-bus launcher and speech-dispatcher put their sockets there).
+bus, the accessibility bus, the speech server, the sound server, the X and
+Wayland displays, the desktop's name and its toolkit modules. The session
+gets a folder of its own, removed at its end, that holds its home (HOME and
+the XDG base directories: the settings service of its bus, Orca and the
+font cache write there, never into the user's), its XDG_RUNTIME_DIR (the
+accessibility bus launcher and speech-dispatcher put their sockets there)
+and its TMPDIR, so that what the command leaves in its temporary folders
+goes with the session, also when the run is interrupted.
+
+An interrupted session (SIGINT, SIGTERM or SIGHUP to the launcher) ends
+everything it started, removes its folder, says so on standard error and
+ends with 128 + the signal's number.
 """
 
 import ctypes
@@ -55,14 +66,27 @@ PR_SET_CHILD_SUBREAPER = 36
 
 # What leads a process to the user's own session and its services.
 DROPPED = ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "SPEECHD_ADDRESS", "SPEECHD_HOST",
-           "SPEECHD_PORT", "SPEECHD_SOCKET", "SPEECHD_CMD", "WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY",
-           "SESSION_MANAGER", "GNOME_KEYRING_CONTROL", "SSH_AUTH_SOCK", "PULSE_SERVER")
+           "SPEECHD_PORT", "SPEECHD_SOCKET", "SPEECHD_CMD", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY",
+           "XAUTHORITY", "SESSION_MANAGER", "GNOME_KEYRING_CONTROL", "SSH_AUTH_SOCK", "GPG_AGENT_INFO",
+           "PULSE_SERVER", "PULSE_COOKIE", "PIPEWIRE_REMOTE", "XDG_SESSION_ID", "XDG_SESSION_TYPE",
+           "XDG_SESSION_CLASS", "XDG_SESSION_DESKTOP", "XDG_CURRENT_DESKTOP", "XDG_SEAT", "XDG_VTNR",
+           "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
+           "GTK_MODULES", "GTK3_MODULES", "XMODIFIERS", "GTK_IM_MODULE", "QT_IM_MODULE")
+
+# The session's own home: HOME and where the XDG base directories put
+# settings, data, caches and state.
+HOME_FOLDERS = (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
+                ("XDG_CACHE_HOME", ".cache"), ("XDG_STATE_HOME", ".local/state"))
 
 _libc = ctypes.CDLL(None, use_errno=True)
 
 
 def prctl(option, value):
     return _libc.prctl(option, ctypes.c_ulong(value), 0, 0, 0)
+
+
+class Interrupted(Exception):
+    """A signal to end the session arrived before its command started."""
 
 
 def note(text):
@@ -79,12 +103,13 @@ def stat_fields(pid):
     """The fields of /proc/PID/stat after the command (state, parent,
     process group, ...), or None when the process is gone."""
     try:
-        with open("/proc/%d/stat" % pid) as f:
+        with open("/proc/%d/stat" % pid, "rb") as f:
             stat = f.read()
     except OSError:
         return None
-    # "pid (command) state ppid ...": the command may hold spaces.
-    return stat[stat.rindex(")") + 2:].split()
+    # "pid (command) state ppid ...": the command may hold spaces, and any
+    # bytes of its file's name.
+    return stat[stat.rindex(b")") + 2:].decode("ascii").split()
 
 
 def parent_of(pid):
@@ -148,9 +173,11 @@ def kill_quietly(pid, signum):
 
 # ------------------------------------------------------------ namespace
 
-def namespace_prefix():
+def namespace_prefix(wanted=True):
     """The unshare command for a PID namespace with its own /proc, and
     None with the reason when the machine refuses one."""
+    if not wanted:
+        return None, "--no-namespace"
     if os.environ.get("GESTAVO_SESSION_NO_NAMESPACE"):
         return None, "GESTAVO_SESSION_NO_NAMESPACE is set"
     if not shutil.which("unshare"):
@@ -310,7 +337,7 @@ def run_init(command):
 
 def main(argv):
     args = argv[1:]
-    display_size, dbus, orca, init = None, False, False, False
+    display_size, dbus, orca, init, namespace = None, False, False, False, True
     while args and args[0] != "--":
         option = args.pop(0)
         if option == "--display" and args:
@@ -321,6 +348,8 @@ def main(argv):
             orca = True
         elif option == "--init":
             init = True
+        elif option == "--no-namespace":
+            namespace = False
         else:
             print(__doc__, file=sys.stderr)
             return 2
@@ -331,28 +360,39 @@ def main(argv):
     if init:
         return run_init(command)
 
-    prefix, refused = namespace_prefix()
+    prefix, refused = namespace_prefix(namespace)
     if prefix is None:
         if orca and other_orcas():
             print("SKIP: another Orca of this user runs (pid %s), and no process namespace can hide it "
                   "from the test's Orca (%s)" % (" ".join(map(str, other_orcas())), refused), flush=True)
             return SKIP
-        note("no process namespace (%s): the session's processes are ended one by one" % refused)
+        if namespace:
+            note("no process namespace (%s): the session's processes are ended one by one" % refused)
 
     token = secrets.token_hex(8)
     work = tempfile.mkdtemp(prefix="gestavo-session-")
     runtime = os.path.join(work, "runtime")
     os.mkdir(runtime, 0o700)
+    home = os.path.join(work, "home")
+    temporary = os.path.join(work, "tmp")
     env = {k: v for k, v in os.environ.items() if k not in DROPPED}
-    env.update({TOKEN_VARIABLE: token, "XDG_RUNTIME_DIR": runtime})
+    env.update({TOKEN_VARIABLE: token, "XDG_RUNTIME_DIR": runtime, "HOME": home, "TMPDIR": temporary})
+    for variable, folder in HOME_FOLDERS:
+        env[variable] = os.path.join(home, folder)
+        os.makedirs(env[variable], 0o700)
+    os.mkdir(temporary, 0o700)
 
     xvfb = None
     inner = None
     status = 1
     stopping = []
+    setting_up = [True]
 
     def on_signal(signum, frame):
         stopping.append(signum)
+        if inner is None and setting_up[0]:
+            # Still setting up (the X server): nothing runs yet to end.
+            raise Interrupted()
         if inner is not None and inner.poll() is None:
             # unshare waits for its child without handling signals; the
             # session's first process ends the session.
@@ -381,7 +421,10 @@ def main(argv):
                 continue
         if status < 0:
             status = 128 - status
+    except Interrupted:
+        pass
     finally:
+        setting_up[0] = False
         if inner is not None and inner.poll() is None:
             stop(inner)
         if xvfb is not None:
@@ -399,6 +442,10 @@ def main(argv):
                 kill_quietly(pid, signal.SIGKILL)
             status = 1
         shutil.rmtree(work, ignore_errors=True)
+        if stopping:
+            name = signal.Signals(stopping[0]).name
+            note("interrupted by %s: the session's processes were ended and its files removed" % name)
+            status = 128 + stopping[0]
     return status
 
 
