@@ -14,7 +14,6 @@
 #include <langinfo.h>
 
 #include <QKeyEvent>
-#include <QLocale>
 
 #include "tests/ui/window_fixture.h"
 
@@ -66,10 +65,12 @@ protected:
 
 TEST_F(Regional, TheRegionalSettingsAreInForce) {
     // The C library has the locale (not the C locale it falls back to
-    // when the locale is missing), and Qt reads the same name.
+    // when the locale is missing): the spin fields take its separator.
+    // Qt's own locale is no guide to the regional settings: it takes its
+    // name from LANGUAGE where that is set (the language of messages),
+    // and its data may differ from the C library's (ar_EG: "\u066b").
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), region->name);
     EXPECT_STREQ(nl_langinfo(RADIXCHAR), region->separator);
-    EXPECT_EQ(QLocale::system().name().toStdString(), std::string(region->name).substr(0, 5));
 }
 
 TEST_F(Regional, TheDueDateHasEnglishNamesAndWesternDigits) {
