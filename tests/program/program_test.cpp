@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
@@ -109,13 +110,25 @@ void press_alt_f4(ProgramRun& run, XWindow window) { ASSERT_TRUE(run.keys_to(win
 
 class CloseTest : public ::testing::TestWithParam<CloseWay> {};
 
+// The program's own time limits (10 s for a display that does not answer)
+// are for displays that fail; a normal start shows the window, and a close
+// ends the process, in a fraction of a second, and in well under these
+// bounds on a busy machine. A start or an end that waits out a limit meant
+// for a failure stays below the harness's own patience, so it is measured.
+constexpr auto kNormalStart = 5s;
+constexpr auto kNormalEnd = 5s;
+
 TEST_P(CloseTest, EndsWithExitCodeZeroAndWritesNothing) {
+    const auto spawned = std::chrono::steady_clock::now();
     ProgramRun run(kProgram);
     const std::optional<XWindow> window = run.x.wait_for_window(run.process, kCaption);
     ASSERT_TRUE(window) << run.status();
+    EXPECT_LT(std::chrono::steady_clock::now() - spawned, kNormalStart) << "the window came late";
 
+    const auto asked = std::chrono::steady_clock::now();
     GetParam().close(run, *window);
     EXPECT_EQ(describe(run.process.wait(10s)), "exit 0");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kNormalEnd) << "the process ended late";
     EXPECT_EQ(run.process.standard_output(), "");
     EXPECT_EQ(run.process.standard_error(), "");
 }
