@@ -7,8 +7,13 @@
 # and whenever they are built: every time stored is the latest changelog
 # entry's (SOURCE_DATE_EPOCH, unless it is set already), and the build's
 # path is taken out of the program (dpkg-buildflags' -ffile-prefix-map).
+# The caller's umask does not reach the package either: every folder in
+# it is 0755, every file 0644 or 0755, whoever builds it.
 # Usage: scripts/package.sh        (then: sudo apt install ./<that path>)
 set -euo pipefail
+# CMake creates the install's folders, and CPack the package's own files,
+# with the modes that the umask leaves; CMake sets the files' modes itself.
+umask 022
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --build
 

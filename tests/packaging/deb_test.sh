@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package that scripts/package.sh built: its name and
 # version, the dependencies that dpkg-shlibdeps found and the fonts, the
-# files it holds, its changelog, copyright file and manual page.
+# files it holds and their modes, its changelog, copyright file and manual
+# page.
 # Usage: deb_test.sh PATH_FILE VERSION SOURCE_DIR
 set -euo pipefail
 path_file=${1:?usage: deb_test.sh PATH_FILE VERSION SOURCE_DIR}
@@ -44,6 +45,29 @@ done
 for file in "${expected[@]}"; do
   grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
 done
+
+# Every member has the modes and owner that Debian's policy asks for,
+# whatever the umask of the one who built the package: root's, folders
+# and the program 0755, every other file 0644 (a folder 0700 would hide
+# the desktop entry and the metainfo from every user but root); and the
+# package's own parts (its ar members, the control files) 0644.
+# Prints MODE NAME for each member whose mode or owner is not right.
+wrong_modes() {
+  local mode owner name want
+  while read -r mode owner _ _ _ name; do
+    case $mode in
+      d*) want=drwxr-xr-x ;;
+      *) case $name in ./usr/bin/*) want=-rwxr-xr-x ;; *) want=-rw-r--r-- ;; esac ;;
+    esac
+    [ "$mode" = "$want" ] && [ "$owner" = root/root ] || echo "$mode $owner $name (not $want root/root)"
+  done
+}
+bad=$(dpkg-deb --fsys-tarfile "$deb" | tar -tvf - | wrong_modes)
+[ -z "$bad" ] || fail "members of the package with the wrong mode or owner:"$'\n'"$bad"
+bad=$(dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - | wrong_modes)
+[ -z "$bad" ] || fail "control files with the wrong mode or owner:"$'\n'"$bad"
+bad=$(ar tv "$deb" | awk '$1 != "rw-r--r--" || $2 != "0/0" {print $1, $2, $NF}')
+[ -z "$bad" ] || fail "parts of the package that are not 0644 and root's:"$'\n'"$bad"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
