@@ -4,7 +4,7 @@
 # user, and checks that every file is where desktops look for it and that
 # the files agree with each other; then that scripts/uninstall.sh removes
 # what an install wrote and nothing else, also after a staged (DESTDIR)
-# install.
+# install, and never a file that a Debian package owns.
 # The installs name their component, so that their lists of files go to
 # install_manifest_Unspecified.txt and a user's own install_manifest.txt
 # in the same build folder is left as it is.
@@ -135,5 +135,61 @@ mkdir -p "$work/here" "$work/elsewhere"
 plant_others "$work/elsewhere/relative"
 check_uninstall "an install into a relative DESTDIR" "$work/elsewhere" "$work/here/relative" "$work/elsewhere/relative"
 
+# A file of the install that a Debian package owns (as /usr/bin/gestavo
+# of the installed package after `cmake --install --prefix /usr`) is named
+# and left in place after a plain install, and removed after a staged one,
+# whose files are never the package's. No system file is put at risk:
+# dpkg-query, first on the PATH, is a stand-in that gives two files of this
+# test's own install to a package "stand-in".
+shim=$work/shim
+mkdir -p "$shim"
+owned=("$prefix/bin/gestavo" "$prefix/share/applications/$id.desktop")
+printf '%s\n' "${owned[@]}" >"$shim/owned"
+cat >"$shim/dpkg-query" <<SHIM
+#!/bin/sh
+# dpkg-query -S PATH: "stand-in: PATH" for the paths listed in owned.
+[ "\$1" = -S ] && [ \$# -eq 2 ] || { echo "dpkg-query stand-in: unexpected arguments: \$*" >&2; exit 2; }
+if grep -qxF -- "\$2" "$shim/owned"; then echo "stand-in: \$2"; exit 0; fi
+echo "dpkg-query: no path found matching pattern \$2" >&2
+exit 1
+SHIM
+chmod +x "$shim/dpkg-query"
+# Runs the uninstall from the work folder with the stand-in; status in $status.
+uninstall_beside_package() {
+  status=0
+  (cd "$work" && PATH=$shim:$PATH bash "$uninstall" "$manifest") >"$work/uninstall.log" 2>&1 || status=$?
+}
+
+"$cmake" --install "$build" --component Unspecified --prefix "$prefix" >/dev/null
+uninstall_beside_package
+before=$failures
+((status == 1)) || fail "uninstall.sh ended with $status, not 1, after leaving files of a package"
+for file in "${owned[@]}"; do
+  [ -f "$file" ] || fail "uninstall.sh removed $file, which a package owns"
+  grep -qxF "uninstall.sh: left $file: it belongs to stand-in" "$work/uninstall.log" ||
+    fail "uninstall.sh did not name $file as the package's"
+done
+left=$(find "$prefix" ! -type d | LC_ALL=C sort)
+[ "$left" = "$(printf '%s\n' "${owned[@]}" | LC_ALL=C sort)" ] ||
+  fail "uninstall.sh left other files than the package's: $left"
+((failures == before)) || cat "$work/uninstall.log"
+
+# After a staged install the staged files go, those at the package's paths
+# too, and the package's own stay.
+rm -rf "$prefix" "$stage"
+DESTDIR=$stage "$cmake" --install "$build" --component Unspecified --prefix "$prefix" >/dev/null
+plant_others ""
+uninstall_beside_package
+before=$failures
+((status == 0)) || fail "uninstall.sh ended with $status after a staged install"
+for file in "${owned[@]}"; do
+  [ ! -e "$stage$file" ] || fail "uninstall.sh left the staged $stage$file, taking it for the package's $file"
+done
+left=$(find "$stage" ! -type d)
+[ -z "$left" ] || fail "uninstall.sh left files of a staged install: $left"
+kept=$(grep -rlx "not this install's" "$prefix" | wc -l)
+((kept == files)) || fail "uninstall.sh after a staged install removed $((files - kept)) of the $files files of another's"
+((failures == before)) || cat "$work/uninstall.log"
+
 ((failures == 0)) || exit 1
-echo "every installed file is in its place; uninstall.sh removes the $files files of a plain, a staged and a relatively staged install, and only those"
+echo "every installed file is in its place; uninstall.sh removes the $files files of a plain, a staged and a relatively staged install, and only those; it names and leaves a package's file after a plain install"
