@@ -51,6 +51,7 @@ ends with 128 + the signal's number.
 
 import ctypes
 import os
+import re
 import secrets
 import shutil
 import signal
@@ -89,8 +90,17 @@ class Interrupted(Exception):
     """A signal to end the session arrived before its command started."""
 
 
+def say(text, stream=None):
+    """A line to the test's output, which may be gone with an interrupted
+    test runner: the session still ends and cleans up."""
+    try:
+        print(text, file=stream or sys.stdout, flush=True)
+    except OSError:
+        pass
+
+
 def note(text):
-    print("private session: " + text, file=sys.stderr, flush=True)
+    say("private session: " + text, sys.stderr)
 
 
 # ------------------------------------------------------------ processes
@@ -257,6 +267,30 @@ def stop(proc, grace=5):
         proc.wait()
 
 
+# ------------------------------------------------------------ the bus
+
+SESSION_BUS_CONFIG = "/usr/share/dbus-1/session.conf"
+
+
+def session_bus_command(work, runtime):
+    """dbus-run-session with the standard session bus, whose socket lies in
+    the session's runtime folder instead of /tmp: a bus that is killed
+    cannot remove its socket, and the folder goes with the session."""
+    try:
+        with open(SESSION_BUS_CONFIG) as f:
+            config = f.read()
+    except OSError:
+        return ["dbus-run-session", "--"]
+    config = re.sub(r"<listen>[^<]*</listen>", "<listen>unix:dir=%s</listen>" % runtime, config)
+    # Relative folders are read from the configuration file's own.
+    config = config.replace("<includedir>session.d</includedir>",
+                            "<includedir>%s/session.d</includedir>" % os.path.dirname(SESSION_BUS_CONFIG))
+    path = os.path.join(work, "session-bus.conf")
+    with open(path, "w") as f:
+        f.write(config)
+    return ["dbus-run-session", "--config-file=" + path, "--"]
+
+
 # ------------------------------------------------------------ init
 
 def run_init(command):
@@ -408,7 +442,7 @@ def main(argv):
         if display_size:
             xvfb, display = start_xvfb(display_size, env, os.path.join(work, "xvfb.log"))
             env.update({"DISPLAY": display, "GESTAVO_SESSION_DISPLAY": display})
-        inner_command = (["dbus-run-session", "--"] if dbus else []) + command
+        inner_command = (session_bus_command(work, runtime) if dbus else []) + command
         launcher = [sys.executable, os.path.abspath(__file__), "--init", "--"] + inner_command
         # unshare, killed with this launcher, kills the namespace's first
         # process (--kill-child), and with it the namespace.
@@ -437,8 +471,7 @@ def main(argv):
             left = [pid for pid in process_ids() if carries(pid, token)]
         if left:
             for pid in left:
-                print("FAIL: still running after the session ended: %d %s" % (pid, command_line(pid)),
-                      flush=True)
+                say("FAIL: still running after the session ended: %d %s" % (pid, command_line(pid)))
                 kill_quietly(pid, signal.SIGKILL)
             status = 1
         shutil.rmtree(work, ignore_errors=True)
