@@ -37,6 +37,13 @@
 //    group shows for LMP only, the title names the kind.
 // On the first failure it prints the seed, the event number and the recent
 // events, and exits with 1.
+//
+// SIGINT, SIGTERM and SIGHUP stop the run between two events: it says that
+// it was interrupted, and at which event, and ends by the signal, as a
+// program without handlers of its own would. The signals are held blocked
+// from before Qt starts, so the class library's handlers (which close the
+// window, as a close request does) never run: an interrupted run reports no
+// fault, and the window is never closed under the checks.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -59,6 +66,10 @@
 #include <QPointer>
 #include <QTest>
 
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include "classlib/application.h"
 #include "engine/civil_date.h"
 #include "engine/due_date.h"
@@ -69,6 +80,57 @@ namespace {
 using namespace gestavo;
 
 constexpr std::size_t kRecentEvents = 40;
+
+// ---------------------------------------------------------- interruption
+
+constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<const char*, 3> kStopSignalNames = {"SIGINT", "SIGTERM", "SIGHUP"};
+sigset_t g_stop_signals;
+
+// Blocks the signals that stop a run, in this thread and so in every thread
+// started from it (Qt's and the class library's alike), before any is
+// started: they stay pending until stop_signal() takes them, whatever
+// handlers are installed meanwhile. A signal ignored at the start (under
+// nohup, say) stays ignored.
+void hold_stop_signals() {
+    sigemptyset(&g_stop_signals);
+    for (const int number : kStopSignals) {
+        struct sigaction current {};
+        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaddset(&g_stop_signals, number);
+    }
+    pthread_sigmask(SIG_BLOCK, &g_stop_signals, nullptr);
+}
+
+// The stop signal that has come, taken, or 0.
+int stop_signal() {
+    const timespec no_wait{0, 0};
+    const int number = sigtimedwait(&g_stop_signals, nullptr, &no_wait);
+    return number > 0 ? number : 0;
+}
+
+const char* signal_name(int number) {
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i)
+        if (kStopSignals[i] == number) return kStopSignalNames[i];
+    return "a signal";
+}
+
+// Ends the process by `number`, with its default action, so that whoever
+// started it sees the signal; 128 + the number if it is still alive.
+[[noreturn]] void end_by_signal(int number) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(number, &fallback, nullptr);
+    raise(number);  // pending in this thread, where it is blocked
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, number);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    _exit(128 + number);
+}
 
 // A small generator of our own over a fixed engine, so that a seed gives
 // the same stream with every standard library.
@@ -157,6 +219,8 @@ private:
     CalendarState Calendar() const;
     bool CycleRefused() const;
     [[noreturn]] void Fail(const std::string& what);
+    // Ends the run when a stop signal has come.
+    void StopIfInterrupted();
     void Log(std::string event);
 
     // The error report: every error of a handler comes here.
@@ -216,6 +280,17 @@ void Driver::Fail(const std::string& what) {
     for (const std::string& e : recent_) std::fprintf(stderr, "  %s\n", e.c_str());
     std::fflush(stderr);
     std::_Exit(1);
+}
+
+void Driver::StopIfInterrupted() {
+    const int number = stop_signal();
+    if (number == 0) return;
+    const long done = std::max(index_, 0L);
+    std::fprintf(stderr,
+                 "random_input: interrupted by %s after %ld of %ld events (seed %llu); the run is incomplete, "
+                 "and no fault was found in the events it sent\n",
+                 signal_name(number), done, events_, static_cast<unsigned long long>(seed_));
+    end_by_signal(number);
 }
 
 CalendarState Driver::Calendar() const {
@@ -356,8 +431,12 @@ int Driver::Run() {
     cycle_text_seen_ = w_->cycle_length->text();
     calendar_year_seen_ = w_->day->Year();
     FrmSetup->Show();
-    if (!QTest::qWaitForWindowExposed(w_)) Fail("the window was never exposed");
+    if (!QTest::qWaitForWindowExposed(w_)) {
+        StopIfInterrupted();
+        Fail("the window was never exposed");
+    }
     (void)QTest::qWaitForWindowActive(w_);
+    StopIfInterrupted();
     month_text_seen_ = w_->month->currentText();
     month_index_seen_ = w_->month->ItemIndex();
     CheckAll();
@@ -366,15 +445,18 @@ int Driver::Run() {
 
     const auto started = std::chrono::steady_clock::now();
     for (index_ = 0; index_ < events_; ++index_) {
+        StopIfInterrupted();
         OneEvent();
         QCoreApplication::processEvents();
         CheckAll();
         if (!quiet_ && index_ > 0 && index_ % 100000 == 0)
             std::printf("random_input: %ld events, %ld errors reported\n", index_, errors_), std::fflush(stdout);
     }
+    StopIfInterrupted();
     if (held_ != Qt::NoButton) Release();
     QCoreApplication::processEvents();
     CheckAll();
+    StopIfInterrupted();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     recomputations_ = year_changes_ + month_changes_ + day_changes_ + cycle_changes_ + reference_changes_;
@@ -988,6 +1070,7 @@ int main(int argc, char** argv) {
         }
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    hold_stop_signals();
     qInstallMessageHandler(filter_messages);
     int qt_argc = 1;
     TApplication application(qt_argc, argv, {});
