@@ -18,6 +18,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
@@ -238,12 +240,20 @@ protected:
     // A widget's rectangle in the window's logical pixels.
     QRect InForm(const QWidget* widget) { return QRect(widget->mapTo(&form, QPoint(0, 0)), widget->size()); }
 
-    // The logical region that the comparisons look at: the window less the
-    // keyboard stops where they are now.
-    QRegion Compared() {
-        QRegion region(form.rect());
-        for (const char* name : kStops)
-            if (QWidget* stop = Stop(name); stop && stop->isVisible()) region -= InForm(stop);
+    // The device pixels that the comparisons look at, at `ratio`: the
+    // window less the keyboard stops where they are now, but for each
+    // stop's outermost corner pixels, where the window shows through the
+    // style's rounded frames and a ring must not reach.
+    QRegion Compared(qreal ratio) {
+        QRegion region(Device(form.rect(), ratio));
+        for (const char* name : kStops) {
+            QWidget* stop = Stop(name);
+            if (!stop || !stop->isVisible()) continue;
+            const QRect r = Device(InForm(stop), ratio).boundingRect();
+            region -= r;
+            for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+                region += QRect(corner, QSize(1, 1));
+        }
         return region;
     }
 
@@ -304,7 +314,7 @@ protected:
     // and there by 3:1 or more against what lies beneath.
     void ExpectRingOnlyRound(const Picture& picture, const Picture& without, const QWidget* owner,
                              const std::string& when) {
-        const QRegion compared = Device(Compared(), picture.ratio);
+        const QRegion compared = Compared(picture.ratio);
         const QRegion wanted = owner ? Device(RingOf(owner), picture.ratio) & compared : QRegion();
         const QRegion differing = Differing(picture, without, compared);
         EXPECT_TRUE((differing - wanted).isEmpty())
@@ -325,7 +335,7 @@ protected:
     // ring is left behind, none is missing.
     void ExpectScreenUpToDate(const std::string& when) {
         const Picture screen = Shown(), fresh = Painted(1);
-        const QRegion stale = Differing(screen, fresh, Compared());
+        const QRegion stale = Differing(screen, fresh, Compared(1));
         EXPECT_TRUE(stale.isEmpty()) << when << ": the screen differs from a fresh paint: " << Describe(stale);
     }
 
@@ -410,8 +420,7 @@ TEST_F(FocusRing, NoRingForWhatIsNoStop) {
 }
 
 // Only the active window shows a ring: another window activated takes it
-// away from the screen, and coming back brings it again; a window that is
-// shown but was never activated paints none.
+// away from the screen, and coming back brings it again.
 TEST_F(FocusRing, OnlyTheActiveWindowShowsIt) {
     for (const char* name : {"year", "cycle", "month", "due"}) {
         SCOPED_TRACE(name);
@@ -457,6 +466,48 @@ TEST_F(FocusRing, OnlyTheActiveWindowShowsIt) {
     }
 }
 
+// A menu of the program's open (a field's context menu) while another
+// program takes the focus: Qt leaves the keyboard focus where it was, in
+// a window that is no longer active, and tells the field nothing.
+void open_menu_then_leave_for_another_program(QWidget* field) {
+    QMenu menu;
+    menu.addAction(QStringLiteral("Copy"));
+    menu.popup(field->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
+    menu.close();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(FocusRing, NonePaintedOnceAnotherProgramTookTheFocusFromAMenu) {
+    QWidget* year = Stop("year");
+    year->setFocus(Qt::OtherFocusReason);
+    Settle();
+    open_menu_then_leave_for_another_program(year);
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), year);
+    ASSERT_FALSE(form.isActiveWindow());
+    ExpectRingOnlyRound(Painted(1), bare, nullptr, "painted, the window inactive, the focus left in it");
+    QApplication::setActiveWindow(&form);
+    Settle();
+    ExpectRingOnlyRound(Shown(), bare, year, "the window active again");
+}
+
+// The same on the screen: the ring already painted is wiped when the
+// window stops being active. Disabled: the window repaints its rings at
+// focus changes only, and here there is none.
+TEST_F(FocusRing, DISABLED_WipedOnceAnotherProgramTookTheFocusFromAMenu) {
+    QWidget* year = Stop("year");
+    year->setFocus(Qt::OtherFocusReason);
+    Settle();
+    ExpectRingOnlyRound(Shown(), bare, year, "year focused");
+    open_menu_then_leave_for_another_program(year);
+    Settle();
+    ASSERT_FALSE(form.isActiveWindow());
+    ExpectRingOnlyRound(Shown(), bare, nullptr, "on the screen, the window inactive, the focus left in it");
+}
+
 // When the focused control moves, changes size, is disabled, hidden or
 // shown again, the ring goes with it and no ring is left where it was;
 // a group box hidden with the focus inside takes the ring along.
@@ -495,6 +546,26 @@ TEST_F(FocusRing, FollowsItsControlAndIsWipedWhereItWas) {
     Settle();
     ExpectScreenUpToDate("year put back");
     ExpectRingOnlyRound(Shown(), bare, year, "year put back");
+    // Controls without children of their own, which would tell of the
+    // change too: a drop-down list made wider, an edit taller.
+    for (const auto& [name, grown] : {std::pair{"kind", QSize(24, 0)}, std::pair{"due", QSize(0, 5)}}) {
+        QWidget* control = Stop(name);
+        const QRect was = control->geometry();
+        control->setFocus(Qt::OtherFocusReason);
+        Settle();
+        control->resize(was.size() + grown);
+        Settle();
+        ExpectScreenUpToDate(std::string(name) + " grown");
+        {
+            const Picture screen = Shown();
+            ExpectRingOnlyRound(screen, without_focus_now(), control, std::string(name) + " grown");
+        }
+        control->setGeometry(was);
+        Settle();
+        ExpectScreenUpToDate(std::string(name) + " put back");
+    }
+    year->setFocus(Qt::OtherFocusReason);
+    Settle();
 
     // Disabled: the focus, and the ring, leave it.
     year->setEnabled(false);
@@ -504,7 +575,7 @@ TEST_F(FocusRing, FollowsItsControlAndIsWipedWhereItWas) {
     {
         // Where the focus went is not compared with the field's picture
         // (disabled, it looks otherwise): only that no ring stays round it.
-        const QRegion left = Differing(Shown(), bare, Device(RingOf(year), 1) & Device(Compared(), 1));
+        const QRegion left = Differing(Shown(), bare, Device(RingOf(year), 1) & Compared(1));
         EXPECT_TRUE(left.isEmpty()) << "a ring stays round the disabled field: " << Describe(left);
     }
     year->setEnabled(true);
@@ -518,7 +589,7 @@ TEST_F(FocusRing, FollowsItsControlAndIsWipedWhereItWas) {
     Settle();
     ExpectScreenUpToDate("month hidden");
     {
-        const QRegion left = Differing(Shown(), bare, Device(RingOf(month), 1) & Device(Compared(), 1));
+        const QRegion left = Differing(Shown(), bare, Device(RingOf(month), 1) & Compared(1));
         EXPECT_TRUE(left.isEmpty()) << "a ring stays where the hidden list was: " << Describe(left);
     }
     month->show();
@@ -551,7 +622,8 @@ TEST_F(FocusRing, FollowsItsControlAndIsWipedWhereItWas) {
 
 // The ring stands out by 3:1 from the background it is painted on, in
 // palettes where the highlight alone would not: one whose highlight is
-// near the window's colour, a dark one, and a high-contrast one.
+// near the window's colour, dark ones, a high-contrast one, and one whose
+// fields are far lighter than the window.
 struct PaletteCase {
     const char* name;
     QRgb window, text, base, highlight;
@@ -591,7 +663,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PaletteCase{"highlight_near_the_window", 0xffd6d6d6, 0xff000000, 0xffffffff, 0xffc4c8d8},
                       PaletteCase{"dark", 0xff2d2d2d, 0xffeeeeee, 0xff1e1e1e, 0xff15539e},
                       PaletteCase{"dark_highlight_near_the_window", 0xff303030, 0xffffffff, 0xff202020, 0xff383848},
-                      PaletteCase{"high_contrast", 0xff000000, 0xffffffff, 0xff000000, 0xff1aebff}),
+                      PaletteCase{"high_contrast", 0xff000000, 0xffffffff, 0xff000000, 0xff1aebff},
+                      // Fields far lighter than the window: the ring is
+                      // judged against the window it lies on.
+                      PaletteCase{"dark_window_white_fields", 0xff303030, 0xffffffff, 0xffffffff, 0xff808080}),
     test::CaseName());
 
 }  // namespace
