@@ -27,7 +27,12 @@
 #              header), to a hundredth
 #   rings      every keyboard stop shows its focus: the pixels that change
 #              by 3:1 or more as the focus comes hold a closed outline round
-#              it (the calendar: round its selected day)
+#              it (the calendar: round its selected day); no pixel changes
+#              but on the stop and the next one and in their rings (none
+#              round the calendar); each ring is 2 logical pixels wide
+#   inactive   a ring shows only while the window is active: the year
+#              field's ring goes when another window takes the input focus
+#              and comes back with it
 #   error-box  the error box is centred over the main window
 #   centred    the window, frame included, is centred on the primary
 #              monitor and lies whole on it
@@ -47,7 +52,7 @@ while (($#)); do
     --monitors) monitors=$2; shift 2 ;;
     --style) style=$2; shift 2 ;;
     --shots) shots=$2; shift 2 ;;
-    contrast|fit|arrows|lines|focus|rings|error-box|centred) checks+=("$1"); shift ;;
+    contrast|fit|arrows|lines|focus|rings|inactive|error-box|centred) checks+=("$1"); shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -313,8 +318,49 @@ for check in "${checks[@]}"; do
           "ring $id whole "*) echo "ok: focus of $id shows: $result" ;;
           *) fail "focus of $id: $result" ;;
         esac
+        # Nothing else changes as the focus goes from this stop to the next
+        # (the calendar gets no ring round itself), and the ring is two
+        # logical pixels wide.
+        next=${stops[$(((i + 1) % ${#stops[@]}))]}
+        result=$("$probe" focus-place "$work/stop-$i.png" "$work/stop-$((i + 1)).png" "$work/layout.txt" "$id" "$next") ||
+          { fail "focus place of $id could not be measured"; continue; }
+        case $result in
+          "place $id clean"|"place $id clean "*" ok") echo "ok: focus of $id changes only its place: $result" ;;
+          *) fail "focus of $id from $id to $next: $result" ;;
+        esac
       done
       [ -z "$shots" ] || cp "$work"/stop-*.png "$shots/"
+      ;;
+    inactive)
+      # The calendar has the focus at start and no ring round it: the shot
+      # without any ring. Tab takes the focus on to the year field.
+      activate
+      import -window "$window" "$work/no-ring.png"
+      xdotool key Tab
+      sleep 0.35
+      import -window "$window" "$work/active.png"
+      # Another program's window, in a corner clear of ours, takes the
+      # input focus.
+      xmessage -geometry +0+0 -title Other other >/dev/null 2>&1 &
+      pids+=($!)
+      other=$(timeout 10 xdotool search --sync --onlyvisible --name '^Other$' | head -n 1) || true
+      if [ -z "$other" ]; then fail "no other window to take the focus"; continue; fi
+      if [ "$wm" = openbox ]; then xdotool windowactivate --sync "$other"; else xdotool windowfocus --sync "$other"; fi
+      sleep 0.5
+      import -window "$window" "$work/inactive.png"
+      activate
+      sleep 0.35
+      import -window "$window" "$work/active-again.png"
+      [ -z "$shots" ] || cp "$work"/no-ring.png "$work"/active.png "$work"/inactive.png "$work"/active-again.png "$shots/"
+      for shot in active inactive active-again; do
+        result=$("$probe" no-ring "$work/$shot.png" "$work/no-ring.png" "$work/layout.txt" year) ||
+          { fail "the ring of year could not be measured ($shot)"; continue; }
+        case $shot:$result in
+          active:"no-ring year ringed "*|active-again:"no-ring year ringed "*|inactive:"no-ring year clear "*)
+            echo "ok: $shot window: $result" ;;
+          *) fail "$shot window: $result" ;;
+        esac
+      done
       ;;
     error-box)
       read -r wx wy ww wh < <(geometry "$window")

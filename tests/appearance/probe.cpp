@@ -11,6 +11,9 @@
 //         line ID X Y CX CY          a grid line's pixel and a cell's beside it
 //         stop ID X Y W H            a keyboard stop: where its focus must
 //                                    show (the calendar: its selected cell)
+//         widget ID X Y W H KIND     a keyboard stop's whole widget; KIND
+//                                    is "own" for the calendar, which shows
+//                                    its focus itself, "ring" for the rest
 //   appearance_probe contrast SHOT.png LAYOUT.txt
 //       For every `text` rectangle of LAYOUT, the WCAG contrast ratio of
 //       the strongest ink in the screenshot against the rectangle's most
@@ -26,6 +29,21 @@
 //       ID (each side from its edge inward by up to 3 device pixels, or
 //       outward by up to 6):  ring ID RESULT COVERAGE changed=PIXELS
 //       where RESULT is "whole at LEFT TOP RIGHT BOTTOM" or "broken".
+//   appearance_probe focus-place FOCUSED.png NEXT.png LAYOUT.txt ID NEXT-ID
+//       FOCUSED has the focus on stop ID, NEXT on stop NEXT-ID. Every pixel
+//       that differs between them lies on one of the two widgets or, for
+//       a widget that gets a focus ring, within its ring (2 logical pixels
+//       round it, rounded out, and one device pixel more); the calendar
+//       shows its focus inside itself and gets no ring. And the ring round
+//       ID is 2 logical pixels wide, measured across the middle of each
+//       side as the run of pixels changed by 3:1 or more just outside it
+//       (exactly at a whole pixel ratio, to a device pixel at another):
+//         place ID clean|stray=PIXELS@WxH+X+Y width=L,T,R,B want=W ok|bad
+//       (no width for the calendar).
+//   appearance_probe no-ring SHOT.png REFERENCE.png LAYOUT.txt ID
+//       Whether the ring round stop ID shows in SHOT against REFERENCE, a
+//       shot without it: pixels of the ring's place changed by 3:1 or
+//       more:  no-ring ID clear|ringed changed=PIXELS
 //
 // The layout comes from the program's own code in this process; the
 // pixels come from a screenshot of the real program, taken by the script
@@ -262,9 +280,12 @@ void report() {
     for (QWidget* widget : g_form->findChildren<QWidget*>()) {
         const QString id = widget->objectName();
         if (id.isEmpty() || !widget->isVisible()) continue;
-        if (widget->focusPolicy() == Qt::StrongFocus && !dynamic_cast<TCalendar*>(widget)) {
+        if (widget->focusPolicy() == Qt::StrongFocus) {
             const QRect r = in_form(widget, widget->rect());
-            std::printf("stop %s %d %d %d %d\n", qPrintable(id), r.x(), r.y(), r.width(), r.height());
+            const bool own = dynamic_cast<TCalendar*>(widget) != nullptr;
+            if (!own) std::printf("stop %s %d %d %d %d\n", qPrintable(id), r.x(), r.y(), r.width(), r.height());
+            std::printf("widget %s %d %d %d %d %s\n", qPrintable(id), r.x(), r.y(), r.width(), r.height(),
+                        own ? "own" : "ring");
         }
         if (auto* c = dynamic_cast<TCalendar*>(widget)) calendar(id, c);
         else if (auto* c = qobject_cast<QComboBox*>(widget)) combo_box(id, c);
@@ -324,6 +345,11 @@ struct Layout {
     double ratio = 1;
     std::vector<std::pair<std::string, QRect>> texts, arrows, stops;
     std::vector<std::pair<std::string, std::pair<QPoint, QPoint>>> lines;
+    struct Widget {
+        QRect rect;
+        bool ring = true;
+    };
+    std::map<std::string, Widget> widgets;
 };
 
 Layout read_layout(const char* path) {
@@ -341,6 +367,11 @@ Layout read_layout(const char* path) {
             int x, y, cx, cy;
             words >> id >> x >> y >> cx >> cy;
             result.lines.emplace_back(id, std::pair{QPoint(x, y), QPoint(cx, cy)});
+        } else if (kind == "widget") {
+            int x, y, w, h;
+            std::string how;
+            words >> id >> x >> y >> w >> h >> how;
+            result.widgets[id] = {QRect(x, y, w, h), how != "own"};
         } else if (kind == "text" || kind == "arrow" || kind == "stop") {
             int x, y, w, h;
             words >> id >> x >> y >> w >> h;
@@ -486,6 +517,113 @@ int measure_focus_ring(const char* focused_path, const char* unfocused_path, con
     return 0;
 }
 
+// The focus ring's width in logical pixels, as the window must show it.
+constexpr double kRingWidth = 2;
+
+// A widget's place in device pixels, rounded out.
+QRect device_bounds(QRect r, double ratio) {
+    const int left = int(std::floor(r.x() * ratio)), top = int(std::floor(r.y() * ratio));
+    const int right = int(std::ceil((r.x() + r.width()) * ratio)), bottom = int(std::ceil((r.y() + r.height()) * ratio));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+// Where a widget's focus may change pixels: on it, and for one with a
+// ring, the ring round it, rounded out, with a device pixel to spare.
+QRect focus_zone(const Layout::Widget& widget, double ratio) {
+    const QRect bounds = device_bounds(widget.rect, ratio);
+    if (!widget.ring) return bounds;
+    const int out = int(std::ceil(kRingWidth * ratio)) + 1;
+    return bounds.adjusted(-out, -out, out, out);
+}
+
+bool read_pair(const char* a_path, const char* b_path, QImage& a, QImage& b) {
+    a = QImage(QString::fromLocal8Bit(a_path)).convertToFormat(QImage::Format_RGB32);
+    b = QImage(QString::fromLocal8Bit(b_path)).convertToFormat(QImage::Format_RGB32);
+    if (a.isNull() || b.isNull() || a.size() != b.size()) {
+        std::fprintf(stderr, "cannot compare %s with %s\n", a_path, b_path);
+        return false;
+    }
+    return true;
+}
+
+int measure_focus_place(const char* focused_path, const char* next_path, const char* layout_path,
+                        const std::string& id, const std::string& next_id) {
+    QImage focused, next;
+    if (!read_pair(focused_path, next_path, focused, next)) return 2;
+    const Layout layout = read_layout(layout_path);
+    const auto stop = layout.widgets.find(id), following = layout.widgets.find(next_id);
+    if (stop == layout.widgets.end() || following == layout.widgets.end()) {
+        std::fprintf(stderr, "no keyboard stop %s or %s in the layout\n", id.c_str(), next_id.c_str());
+        return 2;
+    }
+    const double r = layout.ratio;
+    const QRect zone = focus_zone(stop->second, r), next_zone = focus_zone(following->second, r);
+    int stray = 0;
+    QRect where;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x) {
+            if (zone.contains(x, y) || next_zone.contains(x, y) || focused.pixel(x, y) == next.pixel(x, y)) continue;
+            ++stray;
+            where |= QRect(x, y, 1, 1);
+        }
+    std::printf("place %s ", id.c_str());
+    if (stray) std::printf("stray=%d@%dx%d%+d%+d", stray, where.width(), where.height(), where.x(), where.y());
+    else std::printf("clean");
+    if (!stop->second.ring) {
+        std::printf("\n");
+        return 0;
+    }
+    // Across the middle of each side, from the widget's edge outward: the
+    // run of pixels that the focus changes by 3:1 or more, begun at most
+    // one device pixel from the edge.
+    const QRect edge = device_bounds(stop->second.rect, r);
+    const auto changed = [&](int x, int y) {
+        return focused.rect().contains(x, y) && contrast(focused.pixel(x, y), next.pixel(x, y)) >= 3.0;
+    };
+    const auto run = [&](QPoint first_outside, QPoint step) {
+        QPoint p = first_outside;
+        if (!changed(p.x(), p.y())) p += step;
+        int n = 0;
+        while (n < 12 && changed(p.x(), p.y())) ++n, p += step;
+        return n;
+    };
+    const QPoint middle = edge.center();
+    const int left = run(QPoint(edge.left() - 1, middle.y()), QPoint(-1, 0));
+    const int top = run(QPoint(middle.x(), edge.top() - 1), QPoint(0, -1));
+    const int right = run(QPoint(edge.right() + 1, middle.y()), QPoint(1, 0));
+    const int bottom = run(QPoint(middle.x(), edge.bottom() + 1), QPoint(0, 1));
+    // At a whole ratio the width is exact. At a fractional one the
+    // widget's edges fall between device pixels, and a side may come out
+    // a device pixel wider or narrower.
+    const double want = kRingWidth * r;
+    const double slack = r == std::floor(r) ? 0 : 1;
+    const int sides[] = {left, top, right, bottom};
+    const bool ok =
+        std::all_of(std::begin(sides), std::end(sides), [&](int n) { return std::abs(n - want) <= slack; });
+    std::printf(" width=%d,%d,%d,%d want=%.2f %s\n", left, top, right, bottom, want, ok ? "ok" : "bad");
+    return 0;
+}
+
+int measure_no_ring(const char* shot_path, const char* reference_path, const char* layout_path, const std::string& id) {
+    QImage shot, reference;
+    if (!read_pair(shot_path, reference_path, shot, reference)) return 2;
+    const Layout layout = read_layout(layout_path);
+    const auto stop = layout.widgets.find(id);
+    if (stop == layout.widgets.end() || !stop->second.ring) {
+        std::fprintf(stderr, "no keyboard stop %s with a ring in the layout\n", id.c_str());
+        return 2;
+    }
+    const QRect zone = focus_zone(stop->second, layout.ratio), inside = device_bounds(stop->second.rect, layout.ratio);
+    int changed = 0;
+    for (int y = zone.top(); y <= zone.bottom(); ++y)
+        for (int x = zone.left(); x <= zone.right(); ++x)
+            if (!inside.contains(x, y) && shot.rect().contains(x, y) &&
+                contrast(shot.pixel(x, y), reference.pixel(x, y)) >= 3.0)
+                ++changed;
+    std::printf("no-ring %s %s changed=%d\n", id.c_str(), changed ? "ringed" : "clear", changed);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -498,8 +636,11 @@ int main(int argc, char** argv) {
     if (mode == "arrows" && argc == 4) return measure_arrows(argv[2], argv[3]);
     if (mode == "lines" && argc == 4) return measure_lines(argv[2], argv[3]);
     if (mode == "focus-ring" && argc == 6) return measure_focus_ring(argv[2], argv[3], argv[4], argv[5]);
+    if (mode == "focus-place" && argc == 7) return measure_focus_place(argv[2], argv[3], argv[4], argv[5], argv[6]);
+    if (mode == "no-ring" && argc == 6) return measure_no_ring(argv[2], argv[3], argv[4], argv[5]);
     std::fprintf(stderr,
                  "usage: appearance_probe layout | contrast SHOT LAYOUT | arrows SHOT LAYOUT | lines SHOT LAYOUT"
-                 " | focus-ring FOCUSED UNFOCUSED LAYOUT ID\n");
+                 " | focus-ring FOCUSED UNFOCUSED LAYOUT ID | focus-place FOCUSED NEXT LAYOUT ID NEXT-ID"
+                 " | no-ring SHOT REFERENCE LAYOUT ID\n");
     return 2;
 }
