@@ -282,12 +282,14 @@ TEST(FocusRingTest, FollowsTheFocusRoundTheControlThatHasIt) {
     host.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     const QColor background = box.palette().color(box.backgroundRole());
-    // The parent's pixels round a control, kFocusRingWidth deep, and
-    // whether all of them stand out from the background by 3:1.
+    // The parent's pixels round a control, 2 pixels deep, and whether all
+    // of them stand out from the background by 3:1. (The width is written
+    // here, not taken from the class library, so that a changed width
+    // shows.)
     const auto ringed = [&](const QWidget& control) {
         const QImage picture = box.grab().toImage();
         const qreal ratio = picture.devicePixelRatio();
-        const QRect ring = focus_ring_rect(&control);
+        const QRect ring = control.geometry().adjusted(-2, -2, 2, 2);
         for (int y = ring.top(); y <= ring.bottom(); ++y)
             for (int x = ring.left(); x <= ring.right(); ++x) {
                 if (control.geometry().contains(x, y)) continue;
@@ -317,7 +319,7 @@ TEST(FocusRingTest, FollowsTheFocusRoundTheControlThatHasIt) {
     } repaints;
     box.installEventFilter(&repaints);
     const auto strip = [](const QWidget& control) {
-        return QRegion(focus_ring_rect(&control)).subtracted(QRegion(control.geometry()));
+        return QRegion(control.geometry().adjusted(-2, -2, 2, 2)).subtracted(QRegion(control.geometry()));
     };
     const QRegion was = strip(second);
     QCoreApplication::processEvents();
