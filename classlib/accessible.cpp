@@ -263,9 +263,15 @@ public:
         QObject::connect(&hide_timer_, &QTimer::timeout, [this] { deliver([this] { Hide(); }); });
     }
 
+    // A new text is sent as a change of the name before the showing: a
+    // client that keeps a cache of names (libatspi does) reads the name
+    // from it as the showing arrives, and would read the text before.
     void Announce(const QString& text) {
         Hide();
-        text_ = text;
+        if (text != text_) {
+            text_ = text;
+            Send(QAccessible::NameChanged);
+        }
         shown_ = true;
         Send(QAccessible::ObjectShow);
         hide_timer_.start();

@@ -484,6 +484,30 @@ class Announcements(GestavoTest):
         self.assertEqual([n.get_name() for n in notes], [said])
         self.assertEqual([n for n in notes if "showing" in h.states(n)], [])
 
+    def test_the_notification_is_renamed_before_it_is_shown(self):
+        # A client that keeps a cache of names (as libatspi does) reads the
+        # notification's name from it when the showing arrives: each new
+        # due date comes first as a change of the notification's name, so
+        # the cache holds the new one by then and not the one before. Qt
+        # sends the object itself with the change, which libatspi takes as
+        # dropping the cached name; the name read as the event arrives is
+        # then the new one.
+        self.tab_to("Year")
+        for key in ("Up", "Up", "Down"):
+            with self.subTest(key=key):
+                before = self.step(key)
+                said = "Due date " + self.due_text()
+                self.assertNotEqual(said, "Due date " + before)
+                seen = []
+                for e in self.s.events.events:
+                    if e.source_role != "notification":
+                        continue
+                    if e.type == "object:property-change:accessible-name":
+                        seen.append(("renamed", e.source_name))
+                    elif e.type == "object:state-changed:showing" and e.detail1 == 1:
+                        seen.append(("shown",))
+                self.assertEqual(seen, [("renamed", said), ("shown",)], "events:\n" + self.s.events.summary())
+
     def test_the_due_date_field_reports_its_new_text(self):
         # What works already: the field's own text events.
         self.tab_to("Year")
