@@ -29,8 +29,12 @@ desktop's accessibility registry and the root window of its display are
 watched. Afterwards the report names, and the exit code is 1 for, each of:
 
 - what the developer's Orca said while the command ran;
+- each connection that one of the command's processes made to the
+  desktop's session bus or accessibility bus (or one whose process ended
+  before it could be asked);
 - each application that appeared on the desktop's accessibility registry;
-- each top-level window that a client created on the desktop's display;
+- each top-level window that a client created on the desktop's display,
+  and each key pressed there;
 - each file, folder or setting of the developer's HOME that was added,
   removed or changed (path, mode and content; the settings as
   `dconf dump /` gives them, where dconf-cli is installed);
@@ -47,9 +51,11 @@ it writes IsEnabled and ScreenReaderEnabled as GNOME's settings
 developer's database holds only what the developer set, so that a test
 that switches the screen reader on in it shows.
 
-Markers of a test run (GESTAVO_TEST_RUN, GESTAVO_TEST_PROCESS,
-GESTAVO_SESSION_NO_NAMESPACE) are passed on, as a developer's terminal
-passes on what they exported.
+A test run's token (GESTAVO_TEST_RUN) is passed on to the command alone,
+as a developer's terminal passes on what they exported: the desktop's own
+processes do not carry it, as the developer's do not. The private
+session's token (GESTAVO_TEST_PROCESS) and GESTAVO_SESSION_NO_NAMESPACE are
+passed on to all.
 """
 
 import ctypes
@@ -74,7 +80,12 @@ POLL_SECONDS = 0.2
 # What a developer's terminal passes on from the caller besides the
 # desktop's own variables.
 PASSED_ON = ("PATH", "USER", "LOGNAME", "SHELL", "TERM", "COLORTERM",
-             "GESTAVO_TEST_RUN", "GESTAVO_TEST_PROCESS", "GESTAVO_SESSION_NO_NAMESPACE")
+             "GESTAVO_TEST_PROCESS", "GESTAVO_SESSION_NO_NAMESPACE")
+# A test run's token (tests/support/leftovers.py) goes to the command
+# alone: the desktop's own processes are the developer's, which a check for
+# the run's leftovers must not take for its own. It passes the private
+# session under this name.
+RUN_TOKEN, RUN_TOKEN_CARRIED = "GESTAVO_TEST_RUN", "GESTAVO_DEVELOPER_DESKTOP_RUN"
 
 # Keys a developer set in their desktop's settings, through its settings
 # service; unrelated to what the suite touches.
@@ -579,7 +590,10 @@ def run_command(desktop, command):
     display.read()
     display.windows.clear()
     apps, names = {}, {}
-    proc = subprocess.Popen(command, env=desktop.env, process_group=0)
+    env = dict(desktop.env)
+    if os.environ.get(RUN_TOKEN_CARRIED):
+        env[RUN_TOKEN] = os.environ[RUN_TOKEN_CARRIED]
+    proc = subprocess.Popen(command, env=env, process_group=0)
     for bus in buses:
         bus.command = proc.pid
     try:
@@ -725,6 +739,8 @@ def main(argv):
     own = [sys.executable, os.path.abspath(__file__)] + (["--keep"] if keep else []) + (
         ["--report", report_path] if report_path else []) + ["--"] + command
     os.environ[INSIDE] = "1"
+    if RUN_TOKEN in os.environ:
+        os.environ[RUN_TOKEN_CARRIED] = os.environ.pop(RUN_TOKEN)
     os.execv(sys.executable, [sys.executable, LAUNCHER, "--display", DISPLAY_SIZE, "--orca", "--"] + own)
 
 
