@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QAccessible>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -210,82 +212,220 @@ void TCalendar::Commit() {
     SetDay(static_cast<std::int16_t>(DayAt(selected_)));
 }
 
-void TCalendar::PrepareTexts(const QFont& font) {
-    // The font as resolved for this widget's screen: a move to a screen of
-    // another resolution lays the texts out anew.
-    const int dpi = logicalDpiY();
-    if (!texts_key_.isEmpty() && dpi == texts_dpi_ && font == texts_font_) return;
-    const QString key = font.key() + u'@' + QString::number(dpi);
-    texts_font_ = font;
-    texts_dpi_ = dpi;
-    if (key == texts_key_) return;
-    const auto laid_out = [&](const QString& text) {
-        auto layout = std::make_unique<QTextLayout>(text, font);
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        layout->createLine();
-        layout->endLayout();
-        return layout;
-    };
-    for (int day = 1; day < static_cast<int>(day_texts_.size()); ++day) day_texts_[day] = laid_out(QString::number(day));
-    for (int weekday = 1; weekday <= kDaysInWeek; ++weekday) {
-        const std::string_view name = short_day_names[static_cast<std::size_t>(weekday)];
-        name_texts_[weekday] = laid_out(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-    }
-    texts_key_ = key;
-}
-
-const QTextLayout* TCalendar::CellLayout(GridCell cell) const {
-    if (cell.row == kHeaderRow) return name_texts_[static_cast<std::size_t>(WeekdayOfColumn(cell.col))].get();
-    const int day = DayAt(cell);
-    return day ? day_texts_[static_cast<std::size_t>(day)].get() : nullptr;
-}
-
 namespace {
 
-// A laid-out line of text centred in rect, placed and clipped as
-// QPainter::drawText(rect, Qt::AlignCenter, text) places and clips it, so
-// that the pixels are the same.
-void draw_centred(QPainter& painter, const QRect& rect, const QTextLayout& layout) {
-    const QTextLine line = layout.lineAt(0);
-    const qreal width = line.naturalTextWidth();
-    const qreal height = line.ascent() + line.descent();
-    const QRectF bounds(rect.x() + (rect.width() - width) / 2, rect.y() + (rect.height() - height) / 2, width, height);
-    const bool clip = !QRectF(rect).contains(bounds);
-    if (clip) {
-        painter.save();
-        painter.setClipRect(rect, Qt::IntersectClip);
-    }
-    line.draw(&painter, QPointF(rect.x() + (rect.width() - line.horizontalAdvance()) / 2, bounds.y()));
-    if (clip) painter.restore();
+// Where a rectangle of the painter's coordinates is filled, in device
+// pixels: its edges mapped to the device and rounded, as the raster
+// engine rounds them for a rectangle filled without antialiasing.
+QRect device_rect(const QTransform& to_device, const QRect& rect) {
+    const QRectF mapped = to_device.mapRect(QRectF(rect));
+    const int left = qRound(mapped.left()), top = qRound(mapped.top());
+    return QRect(left, top, qRound(mapped.right()) - left, qRound(mapped.bottom()) - top);
 }
 
-// The selected cell's focus frame: a line round the cell's inside, one
-// pixel in from its edge, so that the cell's colour shows on both sides
-// of it, in the day's colour, which stands out from the cell's as the
-// day's text does; solid, as a dotted one would change only half of its
-// pixels.
-// Filled as four strips that share their ends, whose corners meet also
-// where a pixel ratio puts their edges between device pixels.
-void draw_focus_frame(QPainter& painter, const QRect& rect, const QColor& fore) {
-    const QRect frame = rect.adjusted(1, 1, -1, -1);
-    if (frame.width() < 2 || frame.height() < 2) return;
-    painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), fore);
-    painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), fore);
-    painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), fore);
-    painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), fore);
+// The device pixels of `device` filled through a painter that maps with
+// `to_device`: the rectangle given in its coordinates, whose edges map
+// to whole device pixels.
+void fill_device_rect(QPainter& painter, const QTransform& to_device, const QRect& device, const QColor& colour) {
+    painter.fillRect(to_device.inverted().mapRect(QRectF(device)), colour);
+}
+
+int floor_half(int n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
+
+QTextLayout* laid_out(const QString& text, const QFont& font) {
+    auto* layout = new QTextLayout(text, font);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return layout;
+}
+
+// The ink of a laid-out line at a pixel ratio, in device pixels from the
+// line's top left corner put on a whole device pixel: painted in black on
+// white, as opaque as a window, the pixels that are not white. Empty for
+// a text without ink.
+QRect measure_ink(const QTextLayout& layout, qreal ratio) {
+    const QTextLine line = layout.lineAt(0);
+    // Room round the line for ink that reaches beyond its advance or its
+    // height (overhangs, accents).
+    const int pad = 4 + static_cast<int>(std::ceil(4 * ratio));
+    const QSize size(static_cast<int>(std::ceil(std::max(line.naturalTextWidth(), line.horizontalAdvance()) * ratio)),
+                     static_cast<int>(std::ceil(line.height() * ratio)));
+    QImage image(size + QSize(2 * pad, 2 * pad), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    line.draw(&painter, QPointF(pad / ratio, pad / ratio));
+    painter.end();
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((row[x] & 0xffffff) == 0xffffff) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return QRect();
+    return QRect(left - pad, top - pad, right - left + 1, bottom - top + 1);
 }
 
 }  // namespace
 
-const QPixmap* TCalendar::DayPicture(DayPictures& set, int day, const QRect& rect, const QColor& back,
-                                     const QColor& fore, bool focus_frame) {
+int TCalendar::FocusFrameWidth(qreal ratio) {
+    return std::max(1, static_cast<int>(std::floor(kFocusFrame * ratio + 1e-9)));
+}
+
+QColor TCalendar::FocusFrameColor(const QPalette& palette, const QColor& back, const QColor& fore) {
+    const QColor text = palette.color(QPalette::Text);
+    const double against = contrast_ratio(text, back);
+    return against >= kFocusContrast || against >= contrast_ratio(fore, back) ? text : fore;
+}
+
+QFont TCalendar::CellFont(qreal ratio) const { return PrepareTexts(ratio).shown; }
+
+const TCalendar::CellTexts& TCalendar::PrepareTexts(qreal ratio) const {
+    // The font as resolved for this widget's screen: a move to a screen of
+    // another resolution or pixel ratio lays the texts out anew, as a new
+    // cell size does.
+    CellTexts& texts = texts_;
+    const QFont& font = this->font();
+    const int dpi = logicalDpiY();
+    const Grid grid = CellRects();
+    const QSize cell(grid.w, grid.h);
+    if (!texts.key.isEmpty() && dpi == texts.dpi && ratio == texts.ratio && cell == texts.cell && font == texts.font)
+        return texts;
+    const QString key = font.key() + u'@' + QString::number(dpi) + u'x' + QString::number(ratio) + u'/' +
+                        QString::number(cell.width()) + u'x' + QString::number(cell.height());
+    texts.font = font;
+    texts.dpi = dpi;
+    texts.ratio = ratio;
+    texts.cell = cell;
+    if (key == texts.key) return texts;
+    // The room inside the focus frame of the narrowest and the lowest
+    // cell: at a pixel ratio that is not whole a cell covers the whole
+    // device pixels of its size or one more.
+    const int frame = FocusFrameWidth(ratio);
+    const QSize room(static_cast<int>(std::floor(cell.width() * ratio + 1e-9)) - 2 * frame,
+                     static_cast<int>(std::floor(cell.height() * ratio + 1e-9)) - 2 * frame);
+    const auto lay_out = [&](const QFont& shown) {
+        const auto make = [&](ShapedText& text, const QString& string) {
+            text.layout.reset(laid_out(string, shown));
+            text.ink = measure_ink(*text.layout, ratio);
+            return text.ink;
+        };
+        int widest = 0;
+        const auto band = [&](const QRect& ink, int& top, int& bottom) {
+            if (ink.isEmpty()) return;
+            widest = std::max(widest, ink.width());
+            top = std::min(top, ink.top());
+            bottom = std::max(bottom, ink.bottom() + 1);
+        };
+        texts.days_top = texts.names_top = std::numeric_limits<int>::max();
+        texts.days_bottom = texts.names_bottom = std::numeric_limits<int>::min();
+        for (int day = 1; day < static_cast<int>(texts.days.size()); ++day)
+            band(make(texts.days[static_cast<std::size_t>(day)], QString::number(day)), texts.days_top,
+                 texts.days_bottom);
+        for (int weekday = 1; weekday <= kDaysInWeek; ++weekday) {
+            const std::string_view name = short_day_names[static_cast<std::size_t>(weekday)];
+            band(make(texts.names[static_cast<std::size_t>(weekday)],
+                      QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))),
+                 texts.names_top, texts.names_bottom);
+        }
+        if (texts.days_top > texts.days_bottom) texts.days_top = texts.days_bottom = 0;
+        if (texts.names_top > texts.names_bottom) texts.names_top = texts.names_bottom = 0;
+        texts.shown = shown;
+        return widest <= room.width() && texts.days_bottom - texts.days_top <= room.height() &&
+               texts.names_bottom - texts.names_top <= room.height();
+    };
+    texts.key = key;
+    // In a face wider or taller than the design's the texts are made as
+    // much smaller as they need, in steps of a 64th of the size: a
+    // smaller size never needs more room, so the sizes that fit are all
+    // below those that do not.
+    if (lay_out(font)) return texts;
+    const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
+    QFont candidate = font;
+    const auto sized = [&](qreal size) {
+        candidate.setPointSizeF(size);
+        return candidate;
+    };
+    qreal fits = points * kMinFontShare;
+    if (!lay_out(sized(fits))) return texts;
+    qreal too_large = points;
+    bool last_fits = true;
+    while (too_large - fits > points / 64) {
+        const qreal middle = (fits + too_large) / 2;
+        last_fits = lay_out(sized(middle));
+        (last_fits ? fits : too_large) = middle;
+    }
+    if (!last_fits) lay_out(sized(fits));
+    return texts;
+}
+
+const TCalendar::ShapedText* TCalendar::TextOf(GridCell cell) const {
+    if (cell.row == kHeaderRow) return &texts_.names[static_cast<std::size_t>(WeekdayOfColumn(cell.col))];
+    const int day = DayAt(cell);
+    return day ? &texts_.days[static_cast<std::size_t>(day)] : nullptr;
+}
+
+void TCalendar::DrawCellText(QPainter& painter, const QRect& rect, GridCell cell) const {
+    // The ink centred in whole device pixels: across, each text's own; up
+    // and down, the band that the header's names, or the days' numbers,
+    // cover together, so that each row's texts share a baseline.
+    const ShapedText* text = TextOf(cell);
+    if (!text || !text->layout || text->ink.isEmpty()) return;
+    const QTransform to_device = painter.deviceTransform();
+    const QRect device = device_rect(to_device, rect);
+    const int frame = FocusFrameWidth(texts_.ratio);
+    const QRect inner = device.adjusted(frame, frame, -frame, -frame);
+    const bool header = cell.row == kHeaderRow;
+    const int top = header ? texts_.names_top : texts_.days_top;
+    const int height = (header ? texts_.names_bottom : texts_.days_bottom) - top;
+    const QPoint origin(inner.left() + floor_half(inner.width() - text->ink.width()) - text->ink.left(),
+                        inner.top() + floor_half(inner.height() - height) - top);
+    // A text too wide or too tall even in the smallest font keeps to its
+    // cell.
+    const bool clip = !device.contains(text->ink.translated(origin));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    text->layout->lineAt(0).draw(&painter, to_device.inverted().map(QPointF(origin)));
+    if (clip) painter.restore();
+}
+
+namespace {
+
+// The selected cell's focus frame: a solid line `width` device pixels
+// wide along the inside of the cell's edges, so that it changes every
+// pixel it covers, filled as four strips in whole device pixels that meet
+// at the corners whatever the pixel ratio. The cell's text keeps inside
+// it.
+void draw_focus_frame(QPainter& painter, const QRect& rect, const QColor& colour, int width) {
+    const QTransform to_device = painter.deviceTransform();
+    const QRect cell = device_rect(to_device, rect);
+    if (cell.width() <= 2 * width || cell.height() <= 2 * width) return;
+    const int w = cell.width(), h = cell.height(), inner = h - 2 * width;
+    for (const QRect& strip : {QRect(cell.left(), cell.top(), w, width), QRect(cell.left(), cell.bottom() + 1 - width, w, width),
+                               QRect(cell.left(), cell.top() + width, width, inner),
+                               QRect(cell.right() + 1 - width, cell.top() + width, width, inner)})
+        fill_device_rect(painter, to_device, strip, colour);
+}
+
+}  // namespace
+
+const QPixmap* TCalendar::DayPicture(DayPictures& set, GridCell cell, const QRect& rect, qreal ratio,
+                                     const QColor& back, const QColor& fore, const QColor& frame) {
     // At a whole pixel ratio every cell starts and ends on device pixels,
     // where a copy of the picture gives the very pixels the painting would.
-    const qreal ratio = devicePixelRatioF();
+    const int day = DayAt(cell);
     if (ratio != std::floor(ratio) || back.alpha() != 255 || day < 1 || day >= static_cast<int>(set.pictures.size()))
         return nullptr;
-    const PicturesMadeFor made_for{texts_key_, rect.size(), back.rgba(), fore.rgba(), ratio, focus_frame};
+    const PicturesMadeFor made_for{texts_.key, rect.size(), back.rgba(), fore.rgba(), ratio,
+                                   frame.isValid() ? frame.rgba() : 0};
     if (!(made_for == set.made_for)) {
         for (QPixmap& picture : set.pictures) picture = QPixmap();
         set.made_for = made_for;
@@ -298,8 +438,8 @@ const QPixmap* TCalendar::DayPicture(DayPictures& set, int day, const QRect& rec
         QPainter painter(&made);
         const QRect here(QPoint(0, 0), rect.size());
         painter.setPen(fore);
-        draw_centred(painter, here, *day_texts_[static_cast<std::size_t>(day)]);
-        if (focus_frame) draw_focus_frame(painter, here, fore);
+        DrawCellText(painter, here, cell);
+        if (frame.isValid()) draw_focus_frame(painter, here, frame, FocusFrameWidth(ratio));
         painter.end();
         picture = made;
     }
@@ -326,7 +466,10 @@ void TCalendar::paintEvent(QPaintEvent* event) {
     if (!contentsRect().contains(event->rect())) QFrame::paintEvent(event);
     deliver([this, event] {
         QPainter painter(this);
-        PrepareTexts(painter.font());
+        // The pixel ratio of what is painted on: the screen's, or that of
+        // a picture the widget is rendered into.
+        const qreal ratio = painter.deviceTransform().m11();
+        PrepareTexts(ratio);
         const QPalette& pal = palette();
         const QRect client = contentsRect();
         painter.fillRect(client, pal.color(QPalette::Base));
@@ -345,6 +488,7 @@ void TCalendar::paintEvent(QPaintEvent* event) {
                 const bool selected = !header && cell == selected_;
                 QColor back = header ? pal.color(QPalette::Button) : pal.color(QPalette::Base);
                 QColor fore = header ? pal.color(QPalette::ButtonText) : pal.color(QPalette::Text);
+                QColor frame;  // none
                 if (selected) {
                     // Some palettes' highlight is too light for their
                     // highlighted text; it is deepened until the day reads.
@@ -355,19 +499,19 @@ void TCalendar::paintEvent(QPaintEvent* event) {
                         legible_for_ = {highlight, fore};
                     }
                     back = legible_;
+                    if (hasFocus()) frame = FocusFrameColor(pal, back, fore);
                 }
                 if (!header) {
-                    const bool focus_frame = selected && hasFocus();
                     DayPictures& set = selected ? selected_pictures_ : day_pictures_;
-                    if (const QPixmap* picture = DayPicture(set, DayAt(cell), rect, back, fore, focus_frame)) {
+                    if (const QPixmap* picture = DayPicture(set, cell, rect, ratio, back, fore, frame)) {
                         painter.drawPixmap(rect.topLeft(), *picture);
                         continue;
                     }
                 }
                 painter.fillRect(rect, back);
                 painter.setPen(fore);
-                if (const QTextLayout* text = CellLayout(cell)) draw_centred(painter, rect, *text);
-                if (selected && hasFocus()) draw_focus_frame(painter, rect, fore);
+                DrawCellText(painter, rect, cell);
+                if (frame.isValid()) draw_focus_frame(painter, rect, frame, FocusFrameWidth(ratio));
             }
         }
     });

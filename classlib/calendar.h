@@ -107,8 +107,31 @@ public:
     void SetProperty(const std::string& name, const DefValue& value) override;
     bool SetEvent(const std::string& name, TNotifyEvent handler) override;
     void CancelMode() override;
-    // The selected cell shows the focus with a frame of its own.
+    // The selected cell shows the focus with a frame of its own: a solid
+    // line kFocusFrame pixels wide along the inside of the cell's edges
+    // (at a pixel ratio, that many times the ratio, in whole device
+    // pixels, rounded down), in a colour that stands out by
+    // kFocusContrast : 1 or more from the cell's highlight.
     bool ShowsFocusItself() const override { return true; }
+    static constexpr int kFocusFrame = 2;
+    static constexpr double kFocusContrast = 3.0;
+    // The frame's width in device pixels at a pixel ratio.
+    static int FocusFrameWidth(qreal ratio);
+    // The frame's colour: the palette's text colour, the ink of the other
+    // days, where it stands out enough from the selected cell's
+    // background, else the selected day's own colour.
+    static QColor FocusFrameColor(const QPalette& palette, const QColor& back, const QColor& fore);
+
+    // The font the cells' texts are painted in at a pixel ratio: the
+    // widget's own, or as much smaller as the widest text or the tallest
+    // needs for its ink to keep inside the cell by the focus frame's
+    // width, so that no text meets a grid line or the frame, and the
+    // selected day's highlight covers its number whole. Never smaller
+    // than kMinFontShare of the widget's font; a text that does not fit
+    // even so is clipped to its cell.
+    static constexpr qreal kMinFontShare = 0.6;
+    QFont CellFont(qreal ratio) const;
+    QFont CellFont() const { return CellFont(devicePixelRatioF()); }
 
     // The colour of the grid lines in a palette: its mid tone, made lighter
     // or darker where that tone would hardly differ from the cells (as
@@ -151,10 +174,37 @@ private:
     // from what the grid last showed.
     void InvalidateCell(GridCell cell);
     void InvalidateChangedCells(GridCell selected_before);
-    // The cells' texts laid out for the font painted with, and one of them
-    // (nothing for a blank cell).
-    void PrepareTexts(const QFont& font);
-    const QTextLayout* CellLayout(GridCell cell) const;
+    // The texts "1" to "31" and the seven day names, each shaped once in
+    // the cells' font (every paint draws them anew, and laying them out
+    // is most of its cost), with where each one's ink lies: in device
+    // pixels at the ratio they were made for, from the line's top left
+    // corner put on a whole device pixel, where painting it puts it too,
+    // so that the ink painted is the ink measured.
+    struct ShapedText {
+        std::unique_ptr<QTextLayout> layout;
+        QRect ink;
+    };
+    struct CellTexts {
+        QString key;
+        QFont font;  // the widget's, as asked for
+        int dpi = 0;
+        qreal ratio = 0;
+        QSize cell;
+        QFont shown;  // the font the cells are painted in
+        std::array<ShapedText, 32> days;
+        std::array<ShapedText, kDaysInWeek + 1> names;
+        // The rows of device pixels that the day numbers' ink, and the
+        // day names', covers together, from the line's top.
+        int days_top = 0, days_bottom = 0, names_top = 0, names_bottom = 0;
+    };
+    // The texts for the widget's font, resolution and cell size at a
+    // pixel ratio, made anew when one of them changes.
+    const CellTexts& PrepareTexts(qreal ratio) const;
+    // One cell's text and its ink (nothing for a blank cell).
+    const ShapedText* TextOf(GridCell cell) const;
+    // Paints a cell's text with its ink centred in the part of `rect`
+    // inside the focus frame; `rect` in the painter's coordinates.
+    void DrawCellText(QPainter& painter, const QRect& rect, GridCell cell) const;
     // A day's cell as the grid paints it (its background, its number and
     // for the selected cell of a focused calendar the focus frame), kept
     // for the cell's size, colours, font and pixel ratio: one set for the
@@ -167,15 +217,15 @@ private:
         QRgb back = 0;
         QRgb fore = 0;
         qreal ratio = 0;
-        bool focus_frame = false;
+        QRgb frame = 0;  // the focus frame's colour; 0 for none
         friend bool operator==(const PicturesMadeFor&, const PicturesMadeFor&) = default;
     };
     struct DayPictures {
         std::array<QPixmap, 32> pictures;
         PicturesMadeFor made_for;
     };
-    const QPixmap* DayPicture(DayPictures& set, int day, const QRect& rect, const QColor& back, const QColor& fore,
-                              bool focus_frame);
+    const QPixmap* DayPicture(DayPictures& set, GridCell cell, const QRect& rect, qreal ratio, const QColor& back,
+                              const QColor& fore, const QColor& frame);
 
     TDateTime date_;
     SplitDate parts_;
@@ -189,13 +239,7 @@ private:
     int shown_offset_ = 0;
     int shown_days_ = 0;
     int shown_start_ = -1;
-    // The texts "1" to "31" and the seven day names, each shaped once:
-    // every paint draws them anew, and laying them out is most of its cost.
-    std::array<std::unique_ptr<QTextLayout>, 32> day_texts_;
-    std::array<std::unique_ptr<QTextLayout>, kDaysInWeek + 1> name_texts_;
-    QString texts_key_;
-    QFont texts_font_;
-    int texts_dpi_ = 0;
+    mutable CellTexts texts_;
     // The selected cell's background, and the highlight and text colours
     // it was worked out from.
     QColor legible_;
