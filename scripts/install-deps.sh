@@ -33,7 +33,7 @@ test_packages=(
   x11-xserver-utils openbox qt6ct
   xserver-xorg-core xserver-xorg-video-dummy fonts-freefont-ttf
   lintian man-db librsvg2-bin
-  dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi orca procps
+  dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi orca procps dconf-cli
   locales
 )
 
