@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classlib/application.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -169,6 +171,50 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
     pass_on(type, context, message);
 }
 
+// libwayland writes lines of its own to standard error when Qt's Wayland
+// platform cannot connect ("error: XDG_RUNTIME_DIR is invalid or not set
+// in the environment.", a socket path too long), before Qt says that it
+// failed. Its log handler gives them to the program's messages instead,
+// under the category "wayland": held back while Qt starts like the
+// platform's own, so that a failed start says them in its one line and a
+// start on another platform drops them, and warning lines after that.
+constexpr const char* kWaylandCategory = "wayland";
+
+__attribute__((format(printf, 1, 0))) void wayland_log(const char* format, va_list arguments) {
+    // The library's own format, never a text from outside.
+    std::array<char, 1024> text{};
+    const int length = std::vsnprintf(text.data(), text.size(), format, arguments);
+    if (length < 0) return;
+    std::string_view line(text.data(), std::min(static_cast<std::size_t>(length), text.size() - 1));
+    if (line.starts_with("error: ")) line.remove_prefix(7);
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+    const QMessageLogContext context(nullptr, 0, nullptr, kWaylandCategory);
+    message_handler(QtWarningMsg, context, QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
+}
+
+// Whether Qt may try its Wayland platform: one that QT_QPA_PLATFORM lists,
+// or, without it, as Qt chooses one in a Wayland session.
+bool qt_may_try_wayland() {
+    const char* platforms = std::getenv("QT_QPA_PLATFORM");
+    if (platforms && *platforms) return std::string_view(platforms).find("wayland") != std::string_view::npos;
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    return std::getenv("WAYLAND_DISPLAY") || (session && std::string_view(session) == "wayland");
+}
+
+// Only where Qt may try Wayland, and so load libwayland itself, is the
+// library loaded here, by its name at run time: the program needs no
+// Wayland library of its own, and Qt then finds this one loaded.
+void take_wayland_log() {
+    if (!qt_may_try_wayland()) return;
+    void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (!library) return;  // nor can Qt's Wayland platform load then
+    using LogFunction = void (*)(const char*, va_list);
+    using SetHandler = void (*)(LogFunction);
+    if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(library, "wl_log_set_handler_client")))
+        set_handler(wayland_log);
+    // Kept loaded: the handler stays in place for the whole run.
+}
+
 // Ends holding messages back, once the platform has started. When it is
 // not the first that QT_QPA_PLATFORM lists ("wayland;xcb" outside Wayland),
 // the messages are about the ones that could not start, and are dropped.
@@ -178,7 +224,7 @@ void release_held_messages() {
     const std::string_view first = platforms.substr(0, platforms.find_first_of(":;"));
     const bool fell_back = !first.empty() && QGuiApplication::platformName().toStdString() != first;
     for (const HeldMessage& held : g_held) {
-        if (fell_back || held.category.starts_with("qt.qpa")) continue;
+        if (fell_back || held.category.starts_with("qt.qpa") || held.category == kWaylandCategory) continue;
         const QMessageLogContext context(nullptr, 0, nullptr,
                                          held.category.empty() ? nullptr : held.category.c_str());
         pass_on(held.type, context, held.text);
@@ -422,6 +468,7 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
     static char no_name[] = "";
     if (title_.isEmpty() && qt_argc_ > 0) qt_argv_[0] = no_name;
     g_holding = true;
+    take_wayland_log();
     // On X11 Qt shares the window's pixels with the display through shared
     // memory and, before it paints again over pixels it has handed over,
     // waits for the display to answer that it has read them: a round trip

@@ -578,6 +578,43 @@ TEST(QtFatalTest, TheLineSaysWhatQtSaid) {
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
 }
 
+// What libwayland itself says as the connection fails (about the runtime
+// directory, or a socket path too long) is in that one line too, never a
+// line of its own before it.
+TEST(QtFatalTest, WaylandsOwnWordsAreInTheOneLine) {
+    TempDir runtime;
+    const fs::path long_dir = runtime.path() / std::string(120, 'x');
+    fs::create_directory(long_dir);
+    struct Case {
+        const char* name;
+        std::optional<std::string> runtime_dir;
+        const char* said;  // by libwayland, in the line; nothing for none
+    };
+    const Case cases[] = {
+        {"unset", std::nullopt, "XDG_RUNTIME_DIR is invalid or not set in the environment."},
+        {"relative", "relative/dir", "XDG_RUNTIME_DIR is invalid or not set in the environment."},
+        {"socket path too long", long_dir.string(), "plus null terminator exceeds 108 bytes"},
+        {"a folder", runtime.path().string(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto environment = program_environment(std::nullopt, runtime.path());
+        environment["QT_QPA_PLATFORM"] = "wayland";
+        environment["WAYLAND_DISPLAY"] = "gestavo-test-no-such-compositor";
+        environment["XDG_RUNTIME_DIR"] = c.runtime_dir;
+        Process process(kProgram, {}, environment);
+        EXPECT_EQ(describe(process.wait(20s)), "exit 255");
+        const std::string error = process.standard_error();
+        EXPECT_TRUE(error.starts_with(kCannotStart)) << error;
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_NE(error.find("wl_display"), std::string::npos) << error;
+        if (c.said) {
+            EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        }
+        EXPECT_EQ(process.standard_output(), "");
+    }
+}
+
 // ---------------------------------------------------------------------
 // Qt's variables cannot make the window unusable or the program listen on
 // the network: such a value is ignored with one warning.
