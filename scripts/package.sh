@@ -37,11 +37,20 @@ export SOURCE_DATE_EPOCH
 
 cmake --preset package >&2
 cmake --build --preset package >&2
-rm -rf "$build/deb"
-cpack --config "$build/CPackConfig.cmake" -B "$build/deb" >&2
-debs=("$build"/deb/*.deb)
+# CPack packs in a folder of its own; the package then replaces the one in
+# $build/deb in a single rename, so that whoever reads that path (another
+# build's tests, an apt install) sees the old package or the new one,
+# never one half written or none.
+rm -rf "$build/cpack"
+cpack --config "$build/CPackConfig.cmake" -B "$build/cpack" >&2
+debs=("$build"/cpack/*.deb)
 if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-  echo "package.sh: expected one package in $build/deb, found: ${debs[*]}" >&2
+  echo "package.sh: expected one package in $build/cpack, found: ${debs[*]}" >&2
   exit 1
 fi
-realpath "${debs[0]}"
+name=$(basename "${debs[0]}")
+mkdir -p "$build/deb"
+mv -f "${debs[0]}" "$build/deb/$name"
+# Another version's package, from an older checkout, is not this one.
+find "$build/deb" -mindepth 1 -maxdepth 1 ! -name "$name" -exec rm -rf {} +
+realpath "$build/deb/$name"
