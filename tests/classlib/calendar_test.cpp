@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <numeric>
 #include <optional>
 
+#include <QFontInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QScreen>
@@ -472,6 +479,223 @@ TEST_F(CalendarTest, TheWindowShowsWhatAFreshPaintDraws) {
         EXPECT_TRUE(shown == fresh) << what;
     }
 }
+
+// ------------------------------------------------------ focus and texts
+
+// The calendar painted anew at a device pixel ratio on its host, whose
+// place in the host puts the cells' edges between device pixels at a
+// ratio that is not whole; the picture's pixels are device pixels.
+QImage painted_at(QWidget& host, qreal ratio) {
+    QImage image((QSizeF(host.size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    host.render(&image);
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+// A cell's device pixels in such a picture: its edges scaled and rounded,
+// as the raster engine fills a rectangle.
+QRect device_cell(const TCalendar& calendar, GridCell cell, qreal ratio) {
+    const QRectF r = QRectF(calendar.CellRect(cell).translated(calendar.pos()));
+    const int left = qRound(r.left() * ratio), top = qRound(r.top() * ratio);
+    return QRect(left, top, qRound(r.right() * ratio) - left, qRound(r.bottom() * ratio) - top);
+}
+
+// The frame's width in device pixels that the focus must reach: two
+// logical pixels, exactly at a whole ratio, to a device pixel at another,
+// as every other keyboard stop's ring.
+void expect_frame_width(int width, qreal ratio, const std::string& what) {
+    if (ratio == std::floor(ratio)) EXPECT_EQ(width, 2 * ratio) << what;
+    else EXPECT_LE(std::abs(width - 2 * ratio), 1.0) << what;
+    EXPECT_GE(width, 2) << what;
+}
+
+struct FrameCase {
+    const char* name;
+    QColor base, text, highlight, highlighted_text;
+    bool text_colour;  // the frame in the text colour, else the day's
+};
+
+class CalendarFocusFrame : public CalendarTest,
+                           public ::testing::WithParamInterface<std::tuple<FrameCase, qreal>> {};
+
+// Tabbing into the calendar changes a closed line two logical pixels wide
+// along the inside of the selected day's cell, every pixel of it by 3:1
+// or more, and nothing else: not the number, not the grid, not another
+// cell; at each pixel ratio, in light, dark and high-contrast palettes and
+// one whose text colour is its highlight.
+TEST_P(CalendarFocusFrame, IsATwoPixelLineRoundTheDayThatStandsOut) {
+    const auto& [c, ratio] = GetParam();
+    QPalette palette = calendar->palette();
+    palette.setColor(QPalette::Base, c.base);
+    palette.setColor(QPalette::Text, c.text);
+    palette.setColor(QPalette::Highlight, c.highlight);
+    palette.setColor(QPalette::HighlightedText, c.highlighted_text);
+    calendar->setPalette(palette);
+    Hold(1997, 1, 15);
+    calendar->clearFocus();
+    settle();
+    const QImage off = painted_at(host, ratio);
+    calendar->setFocus();
+    settle();
+    ASSERT_TRUE(calendar->hasFocus());
+    const QImage on = painted_at(host, ratio);
+    ASSERT_EQ(on.size(), off.size());
+
+    const QRect cell = device_cell(*calendar, calendar->Selected(), ratio);
+    const auto strong = [&](int x, int y) { return contrast_ratio(on.pixelColor(x, y), off.pixelColor(x, y)) >= 3.0; };
+    QRect stray;
+    for (int y = 0; y < on.height(); ++y)
+        for (int x = 0; x < on.width(); ++x)
+            if (!cell.contains(x, y) && on.pixel(x, y) != off.pixel(x, y)) stray |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(stray.isNull()) << "changed outside the selected cell: " << stray.width() << "x" << stray.height()
+                                << "+" << stray.x() << "+" << stray.y();
+    // Closed one-pixel rings from the cell's edge inward, each changed
+    // whole by 3:1 or more; inside them nothing changes.
+    int width = 0;
+    for (;; ++width) {
+        const QRect ring = cell.adjusted(width, width, -width, -width);
+        if (ring.width() < 3 || ring.height() < 3) break;
+        bool whole = true;
+        for (int x = ring.left(); x <= ring.right(); ++x) whole = whole && strong(x, ring.top()) && strong(x, ring.bottom());
+        for (int y = ring.top(); y <= ring.bottom(); ++y) whole = whole && strong(ring.left(), y) && strong(ring.right(), y);
+        if (!whole) break;
+    }
+    expect_frame_width(width, ratio, "the frame's width");
+    const QRect inside = cell.adjusted(width, width, -width, -width);
+    int changed_inside = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) changed_inside += on.pixel(x, y) != off.pixel(x, y);
+    EXPECT_EQ(changed_inside, 0) << "the number or its highlight changed with the focus";
+    // One colour all round: the palette's text colour where it stands out
+    // from the highlight, else the day's own.
+    const QColor expected = c.text_colour ? c.text : c.highlighted_text;
+    EXPECT_EQ(on.pixelColor(cell.topLeft()), expected) << qPrintable(on.pixelColor(cell.topLeft()).name());
+    EXPECT_EQ(on.pixelColor(cell.bottomRight()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PalettesAndRatios, CalendarFocusFrame,
+    ::testing::Combine(
+        ::testing::Values(
+            FrameCase{"light_standard", QColor("#ffffff"), QColor("#000000"), QColor("#308cc6"), QColor("#ffffff"), true},
+            FrameCase{"adwaita_dark", QColor("#2d2d2d"), QColor("#ffffff"), QColor("#15539e"), QColor("#ffffff"), true},
+            FrameCase{"high_contrast", QColor("#ffffff"), QColor("#000000"), QColor("#1aebff"), QColor("#000000"), true},
+            FrameCase{"text_as_dark_as_the_highlight", QColor("#ffffff"), QColor("#1b3f8b"), QColor("#1b3f8b"),
+                      QColor("#ffffff"), false}),
+        ::testing::Values(1.0, 1.25, 1.5, 2.0)),
+    [](const auto& info) {
+        std::string name = std::string(std::get<0>(info.param).name) + "_at_" +
+                           QString::number(std::get<1>(info.param)).toStdString();
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
+
+// The colour most pixels of a rectangle have.
+QRgb most_common(const QImage& image, const QRect& r) {
+    std::map<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y)];
+    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+// The bounding box of the pixels of a rectangle that are not `back`.
+QRect ink_in(const QImage& image, const QRect& r, QRgb back) {
+    QRect ink;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (image.pixel(x, y) != back) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+struct FontCase {
+    const char* family;
+    QSize calendar;  // as the window gives it: its size follows the face's height
+    qreal ratio;
+    // Whether the texts fit the cells at the face's own size (1), need it
+    // smaller (-1), or either (0).
+    int fits_as_it_is;
+};
+
+class CalendarTexts : public CalendarTest, public ::testing::WithParamInterface<FontCase> {};
+
+// In each face of the desktops the program meets, in the calendar's sizes
+// in the window and at each pixel ratio (a desktop's resolution becomes
+// one), every day number and day name keeps its ink inside its cell by
+// the focus frame's width, so that none meets a grid line or the frame;
+// the selected day's highlight covers its whole number, with and without
+// the focus, and the frame stays whole round it. A face that fits keeps
+// its size.
+TEST_P(CalendarTexts, KeepInsideTheirCellsAndTheFrame) {
+    const FontCase& c = GetParam();
+    QFont font(QString::fromLatin1(c.family));
+    font.setPixelSize(13);  // the window's font
+    calendar->setFont(font);
+    ASSERT_TRUE(QFontInfo(calendar->font()).family().startsWith(QString::fromLatin1(c.family)))
+        << "the face is missing: scripts/install-deps.sh installs the test fonts";
+    calendar->resize(c.calendar);
+    Hold(1997, 3, 12);  // 31 days over six rows, the 12th selected in the middle
+    const int margin = TCalendar::FocusFrameWidth(c.ratio);
+    expect_frame_width(margin, c.ratio, "the margin");
+    for (const bool focused : {false, true}) {
+        if (focused) calendar->setFocus();
+        else calendar->clearFocus();
+        settle();
+        const QImage image = painted_at(host, c.ratio);
+        for (int index = 0; index < kGridCells; ++index) {
+            const GridCell cell = cell_of_index(index);
+            if (calendar->CellText(cell).isEmpty()) continue;
+            const std::string what = calendar->CellText(cell).toStdString() + (focused ? " focused" : "");
+            const QRect rect = device_cell(*calendar, cell, c.ratio);
+            const QRect inner = rect.adjusted(margin, margin, -margin, -margin);
+            const bool frame = focused && cell == calendar->Selected();
+            // The cell's own colour: its highlight for the selected day.
+            const QRgb back = most_common(image, inner);
+            if (cell == calendar->Selected())
+                EXPECT_GE(contrast_ratio(QColor(back), calendar->palette().color(QPalette::Base)), 1.5) << what;
+            const QRect ink = ink_in(image, frame ? inner : rect, back);
+            ASSERT_FALSE(ink.isNull()) << what;
+            EXPECT_TRUE(inner.contains(ink)) << what << ": ink " << ink.width() << "x" << ink.height() << "+"
+                                             << ink.x() << "+" << ink.y() << " in a cell " << rect.width() << "x"
+                                             << rect.height() << "+" << rect.x() << "+" << rect.y();
+            if (frame) {
+                const QRgb line = image.pixel(rect.topLeft());
+                int broken = 0;
+                for (int y = rect.top(); y <= rect.bottom(); ++y)
+                    for (int x = rect.left(); x <= rect.right(); ++x)
+                        broken += !inner.contains(x, y) && image.pixel(x, y) != line;
+                EXPECT_EQ(broken, 0) << what << ": the frame is crossed";
+            }
+        }
+    }
+    const QFont shown = calendar->CellFont(c.ratio);
+    if (c.fits_as_it_is > 0) EXPECT_EQ(shown, calendar->font());
+    if (c.fits_as_it_is < 0) EXPECT_LT(QFontInfo(shown).pointSizeF(), QFontInfo(calendar->font()).pointSizeF());
+    EXPECT_GE(QFontInfo(shown).pointSizeF(), QFontInfo(calendar->font()).pointSizeF() * TCalendar::kMinFontShare);
+}
+
+// The calendar's sizes in the window: with a face as tall as Liberation
+// Sans, and with the lower faces (FreeSans, Lato), for which the window
+// is made smaller.
+constexpr QSize kTallFaceCalendar(264, 113), kLowFaceCalendar(229, 98);
+
+std::vector<FontCase> font_cases() {
+    std::vector<FontCase> cases;
+    for (const char* family : {"DejaVu Sans", "Liberation Sans", "Noto Sans", "URW Gothic", "FreeSans", "Lato"})
+        for (const QSize size : {kTallFaceCalendar, kLowFaceCalendar})
+            for (const qreal ratio : {1.0, 1.25, 1.5, 2.0})
+                cases.push_back({family, size, ratio, ratio != 1 ? 0 : size == kTallFaceCalendar ? 1 : -1});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, CalendarTexts, ::testing::ValuesIn(font_cases()), [](const auto& info) {
+    std::string name = std::string(info.param.family) + (info.param.calendar == kTallFaceCalendar ? "_tall" : "_low") +
+                       "_at_" + QString::number(info.param.ratio).toStdString();
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
 
 // The grid lines stand out from the week and header cells at least as
 // much as the light standard palette's mid tone does (1.984 and 1.726),
