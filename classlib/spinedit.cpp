@@ -136,7 +136,9 @@ void TSpinButton::Press(QPoint point) {
     pressed_ = part;
     over_ = true;
     set_capture_control(field_);
-    timer_.start(kFirstRepeatMs, this);
+    // Precise: the repeat never starts early, nor steps sooner than every
+    // 100 ms (a coarse timer may fire up to 5 % early).
+    timer_.start(kFirstRepeatMs, Qt::PreciseTimer, this);
     update();
 }
 
@@ -175,7 +177,7 @@ void TSpinButton::mouseReleaseEvent(QMouseEvent* event) {
 void TSpinButton::timerEvent(QTimerEvent* event) {
     if (event->timerId() != timer_.timerId()) return QWidget::timerEvent(event);
     deliver([this] {
-        timer_.start(kRepeatMs, this);
+        timer_.start(kRepeatMs, Qt::PreciseTimer, this);
         if (over_) Step(pressed_);
     });
 }

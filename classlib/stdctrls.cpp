@@ -34,7 +34,9 @@ namespace {
 // said. Every key is an action of its own, so a number typed digit by
 // digit, or a key held down, would otherwise be said once for each key,
 // each time with the text of the last: a burst of changes is said once,
-// with the text it ends on.
+// with the text it ends on. A precise timer, which never fires early (a
+// coarse one may fire up to 5 % early): the text has always stood the
+// whole wait when it is said.
 constexpr int kAnnounceQuietMs = 400;
 
 }  // namespace
@@ -53,7 +55,7 @@ void TEdit::SetText(const QString& text) {
     // Before the window shows, or while no assistive technology listens,
     // there is no one to tell; else each change starts the wait anew.
     if (!isVisible() || !QAccessible::isActive()) announced_ = text;
-    else announce_timer_.start(kAnnounceQuietMs, this);
+    else announce_timer_.start(kAnnounceQuietMs, Qt::PreciseTimer, this);
 }
 
 void TEdit::SetAnnounceChanges(bool announce) {
