@@ -333,17 +333,23 @@ void run_loop(int ms) {
 }
 
 // Holding an arrow steps after 400 ms and then every 100 ms: what a user
-// feels, so the test holds its own numbers, not the code's. A timer fires
-// up to 5 % early or late (Qt's coarse timers) and, on a loaded machine,
-// later still; the lower bounds hold each time, the upper ones on the
-// quickest of the tries, which go on (up to eight) until a quick one has
-// come. Faults such as 300 or 450 ms, 50 or 125 ms fail.
+// feels, so the test holds its own numbers, not the code's. The repeat's
+// timers are precise, and a precise timer never fires early: step i
+// (from 0) comes no sooner than 400 + 100 i ms after the press, read on a
+// clock started before it, less a millisecond for the clock's rounding,
+// each time. A loaded machine makes steps late, and a late step shortens
+// the next interval as the test reads it, so the intervals themselves
+// have no lower bound of their own. The upper bounds hold on the quickest
+// of the tries, which go on (up to eight) until a quick one has come: a
+// first step within 25 ms of its time, and a try whose every interval is
+// within 12 ms of 100. Faults such as 300 or 450 ms, 50 or 125 ms, or
+// intervals of 150 and 50 ms in turn fail.
 TEST_F(SpinEditTest, HoldingRepeatsAfter400MsThenEvery100Ms) {
     constexpr int kFirstMs = 400, kRepeatMs = 100;
     constexpr int kFirstAtMost = 425, kRepeatAtMost = 112;
-    qint64 quickest_first = 1 << 30, quickest_repeat = 1 << 30;
-    for (int attempt = 0; attempt < 8 && (quickest_first > kFirstAtMost || quickest_repeat > kRepeatAtMost);
-         ++attempt) {
+    qint64 quickest_first = 1 << 30, quickest_slowest_interval = 1 << 30;
+    for (int attempt = 0;
+         attempt < 8 && (quickest_first > kFirstAtMost || quickest_slowest_interval > kRepeatAtMost); ++attempt) {
         SetText("0");
         std::vector<qint64> steps;
         QElapsedTimer clock;
@@ -356,26 +362,30 @@ TEST_F(SpinEditTest, HoldingRepeatsAfter400MsThenEvery100Ms) {
         QTest::mouseRelease(field->Button(), Qt::LeftButton, {}, QPoint(-30, -30));
         field->OnChange = log.handler();
         ASSERT_GE(steps.size(), 2u) << "holding the arrow repeats";
-        EXPECT_GE(steps[0], kFirstMs * 95 / 100 - 5) << "the first step comes after 400 ms";
-        quickest_first = std::min(quickest_first, steps[0]);
-        for (std::size_t i = 1; i < steps.size(); ++i) {
-            const qint64 interval = steps[i] - steps[i - 1];
-            EXPECT_GE(interval, kRepeatMs * 95 / 100 - 5) << "step " << i << " comes 100 ms after the one before";
-            quickest_repeat = std::min(quickest_repeat, interval);
+        qint64 slowest_interval = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_GE(steps[i], kFirstMs + static_cast<qint64>(i) * kRepeatMs - 1)
+                << "step " << i << " comes no sooner than 400 + 100 * " << i << " ms after the press";
+            if (i > 0) slowest_interval = std::max(slowest_interval, steps[i] - steps[i - 1]);
         }
+        quickest_first = std::min(quickest_first, steps[0]);
+        quickest_slowest_interval = std::min(quickest_slowest_interval, slowest_interval);
         EXPECT_EQ(field->Value(), static_cast<int>(steps.size()));
     }
     EXPECT_LE(quickest_first, kFirstAtMost) << "the first step comes 400 ms after the press";
-    EXPECT_LE(quickest_repeat, kRepeatAtMost) << "the steps come every 100 ms";
+    EXPECT_LE(quickest_slowest_interval, kRepeatAtMost) << "the steps come every 100 ms";
 }
 
 TEST_F(SpinEditTest, OffTheArrowTheRepeatStepsNot) {
     SetText("0");
+    QElapsedTimer held;
+    held.start();
     QTest::mousePress(field->Button(), Qt::LeftButton, {}, UpArrow());
-    run_loop(400 + 3 * 100 + 50);
+    // Two steps, however late a loaded machine lets them come; and never
+    // more than a precise 400 ms, then 100 ms, allow.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->Value() >= 2; }, 5000)) << "holding the arrow repeats";
     const int held_steps = field->Value();
-    EXPECT_GE(held_steps, 2);
-    EXPECT_LE(held_steps, 5);
+    EXPECT_LE(held_steps, 1 + std::max<qint64>(0, held.elapsed() - 400) / 100);
     // Off the arrow the repeat goes on without stepping.
     QTest::mouseMove(field->Button(), QPoint(-30, -30));
     const int off = field->Value();

@@ -3,6 +3,7 @@
 // update handler its main installs.
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include <QAccessible>
@@ -18,6 +19,10 @@ struct RecordedEvent {
     // What the event's interface was, as it was sent.
     QAccessible::Role role = QAccessible::NoRole;
     QString name;
+    // When it was recorded: on the monotonic clock, which Qt's timers
+    // follow too, so that a test reads how long after its own moment an
+    // event came however long the test took to look.
+    std::chrono::steady_clock::time_point when;
 };
 
 std::vector<RecordedEvent>& accessibility_events();

@@ -30,6 +30,7 @@ namespace {
 
 void record_event(QAccessibleEvent* event) {
     RecordedEvent recorded;
+    recorded.when = std::chrono::steady_clock::now();
     recorded.object = event->object();
     recorded.type = event->type();
     recorded.child = event->child();

@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QTest>
 
 #include "accessibility_events.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
@@ -607,24 +611,64 @@ TEST_F(EditAccessibleTest, TheSelectionIsReadAndSetThroughTheInterface) {
 constexpr int kQuietMs = 400;
 constexpr int kLateMs = 5000;
 
-TEST_F(EditAccessibleTest, ABurstOfChangesIsAnnouncedOnceItHasStayedWithTheTextItEndsOn) {
-    edit->SetAnnounceChanges(true);
-    host.show();
-    accessibility_events().clear();
-    // A change every 0.1 s, as keys typed or held down give them: nothing
-    // is said while they go on (a timer never fires early; a coarse one at
-    // most 5 % early), however the machine is loaded.
-    QElapsedTimer since_change;
-    for (const char* text : {"Mon 26, May 1997", "Tue 27, May 1997", "Wed 28, May 1997", "Thu 29, May 1997"}) {
-        edit->SetText(text);
-        since_change.start();
-        QTest::qWait(100);
-        if (since_change.elapsed() < kQuietMs * 95 / 100) {
-            EXPECT_TRUE(Announcements().empty());
-        }
+// The edit's wait is a precise timer, which never fires early: a text is
+// said no sooner than 400 ms after it changed, read on a clock started
+// just before the change (which reads no less than the text has stood),
+// less a millisecond for the clock's rounding. Lateness has no such
+// bound on a loaded machine; a test that needs its changes to come
+// quickly one after the other tries again when they did not.
+using Clock = std::chrono::steady_clock;
+constexpr double kNoSoonerMs = kQuietMs - 1;
+constexpr int kBurstTries = 5;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The notifications shown, each with when it was.
+std::vector<RecordedEvent> announcement_events() {
+    std::vector<RecordedEvent> said;
+    for (const RecordedEvent& e : accessibility_events())
+        if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) said.push_back(e);
+    return said;
+}
+
+// Makes the changes `gap_ms` apart, as keys typed or held down make them,
+// and expects nothing said while they go on. Gives the moment just before
+// the last change, or nothing when the machine held the test back for
+// the edit's whole wait between two changes: the edit then rightly spoke
+// between them, so that was not one burst, and the caller tries again.
+std::optional<Clock::time_point> burst(const std::vector<std::function<void()>>& changes, int gap_ms) {
+    Clock::time_point before_change;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        before_change = Clock::now();
+        changes[i]();
+        QTest::qWait(gap_ms);
+        const double stood = ms(Clock::now() - before_change);
+        if (stood >= kNoSoonerMs) return std::nullopt;
+        const std::vector<RecordedEvent> said = announcement_events();
+        EXPECT_TRUE(said.empty()) << "\"" << (said.empty() ? "" : said[0].name.toStdString()) << "\" said "
+                                  << ms(said.empty() ? Clock::duration() : said[0].when - before_change)
+                                  << " ms after change " << i << ", while the changes went on";
     }
+    return before_change;
+}
+
+TEST_F(EditAccessibleTest, ABurstOfChangesIsAnnouncedOnceItHasStayedWithTheTextItEndsOn) {
+    host.show();
+    // A change every 0.1 s: nothing is said while they go on.
+    std::vector<std::function<void()>> changes;
+    for (const char* text : {"Mon 26, May 1997", "Tue 27, May 1997", "Wed 28, May 1997", "Thu 29, May 1997"})
+        changes.push_back([this, text] { edit->SetText(text); });
+    std::optional<Clock::time_point> last_change;
+    for (int attempt = 0; attempt < kBurstTries && !last_change; ++attempt) {
+        // Nothing waiting to be said: the text as it stands counts as said.
+        edit->SetAnnounceChanges(true);
+        accessibility_events().clear();
+        last_change = burst(changes, 100);
+    }
+    ASSERT_TRUE(last_change) << "in " << kBurstTries << " tries the machine never let four changes come 0.1 s apart";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Announcements().empty(); }, kLateMs));
-    EXPECT_GE(since_change.elapsed(), kQuietMs * 95 / 100);
+    ASSERT_FALSE(announcement_events().empty());
+    EXPECT_GE(ms(announcement_events()[0].when - *last_change), kNoSoonerMs) << "said once the last text has stood";
     QTest::qWait(kQuietMs);
     EXPECT_EQ(Announcements(), std::vector<QString>{"Due date Thu 29, May 1997"});
     // The announcement goes to a hidden child of the edit.
@@ -648,26 +692,28 @@ TEST_F(EditAccessibleTest, ABurstOfChangesIsAnnouncedOnceItHasStayedWithTheTextI
 }
 
 // The new due date is said 0.4 s after the last change: a wait a user
-// hears, so the test holds its own figure. The quickest of a few tries
-// must come within 5 % (a coarse timer) and a little handling of it.
+// hears, so the test holds its own figure. Never sooner, each time; and
+// the quickest of a few tries, read on a clock started just after the
+// change, within 25 ms more (a turn of the message loop, and the rounding
+// of its wait to whole milliseconds).
 TEST_F(EditAccessibleTest, AnAnnouncementComesWhenTheTextHasStoodFor400Ms) {
     edit->SetAnnounceChanges(true);
     host.show();
     QCoreApplication::processEvents();
-    constexpr qint64 kAtMost = 400 * 105 / 100 + 25;
-    qint64 quickest = 1 << 30;
+    constexpr double kAtMostMs = kQuietMs + 25;
+    double quickest = std::numeric_limits<double>::infinity();
     const char* texts[] = {"Fri 30, May 1997", "Sat 31, May 1997"};
-    for (int attempt = 0; attempt < 6 && quickest > kAtMost; ++attempt) {
+    for (int attempt = 0; attempt < 8 && quickest > kAtMostMs; ++attempt) {
         accessibility_events().clear();
-        QElapsedTimer since_change;
+        const Clock::time_point before = Clock::now();
         edit->SetText(texts[attempt % 2]);
-        since_change.start();
+        const Clock::time_point after = Clock::now();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Announcements().empty(); }, kLateMs));
-        const qint64 waited = since_change.elapsed();
-        EXPECT_GE(waited, kQuietMs * 95 / 100);
-        quickest = std::min(quickest, waited);
+        const Clock::time_point said = announcement_events()[0].when;
+        EXPECT_GE(ms(said - before), kNoSoonerMs) << "said no sooner than 0.4 s after the change";
+        quickest = std::min(quickest, ms(said - after));
     }
-    EXPECT_LE(quickest, kAtMost) << "said 0.4 s after the change";
+    EXPECT_LE(quickest, kAtMostMs) << "said 0.4 s after the change";
 }
 
 TEST_F(EditAccessibleTest, TheNotificationIsShownForItsAnnouncementAndHiddenOnTheNextTurn) {
@@ -677,10 +723,14 @@ TEST_F(EditAccessibleTest, TheNotificationIsShownForItsAnnouncementAndHiddenOnTh
     announce(edit, QStringLiteral("Due date Mon 26, May 1997"));
     QAccessibleInterface* note = iface()->child(0);
     ASSERT_NE(note, nullptr);
+    // Its showings and hidings; its name changes are another test's
+    // (accessibility_name_test.cpp).
     const auto shown_and_hidden = [] {
         std::vector<QAccessible::Event> seen;
         for (const RecordedEvent& e : accessibility_events())
-            if (e.role == QAccessible::Notification) seen.push_back(e.type);
+            if (e.role == QAccessible::Notification &&
+                (e.type == QAccessible::ObjectShow || e.type == QAccessible::ObjectHide))
+                seen.push_back(e.type);
         return seen;
     };
     // Shown while the showing goes out, with its text as its name ...
@@ -752,15 +802,21 @@ TEST_F(WindowAccessibleNames, StepsInQuickSuccessionAnnounceTheLastDueDateOnce) 
     QCoreApplication::processEvents();
     for (TSpinEdit* field : {FrmSetup->year, FrmSetup->cycle_length}) {
         SCOPED_TRACE(field->objectName().toStdString());
-        accessibility_events().clear();
-        for (int step = 0; step < 4; ++step) {
-            field->StepUp();
-            QTest::qWait(50);
+        const std::int32_t start = field->Value();
+        const std::vector<std::function<void()>> steps(4, [field] { field->StepUp(); });
+        std::optional<Clock::time_point> last_step;
+        for (int attempt = 0; attempt < kBurstTries && !last_step; ++attempt) {
+            // Nothing waiting to be said: the due date as it stands counts
+            // as said.
+            FrmSetup->Due_date->SetAnnounceChanges(true);
+            accessibility_events().clear();
+            last_step = burst(steps, 50);
         }
+        ASSERT_TRUE(last_step) << "in " << kBurstTries << " tries the machine never let four steps come 50 ms apart";
         const QString text = QString::fromStdString(FrmSetup->Due_date->Text());
         EXPECT_EQ(WindowAnnouncements(1), std::vector<QString>{"Due date " + text});
         accessibility_events().clear();
-        for (int step = 0; step < 4; ++step) field->StepDown();
+        while (field->Value() > start) field->StepDown();
         WindowAnnouncements(1);
     }
 }
