@@ -15,7 +15,22 @@
 #   --monitors SPEC  several monitors: an X server with the dummy video
 #                    driver (RandR outputs) instead of Xvfb; SPEC lists
 #                    WxH+X+Y, the primary one marked with a leading *,
-#                    e.g. "1024x768+0+0,*1024x768+1024+0"
+#                    e.g. "1024x768+0+0,*1024x768+1024+0"; the outputs are
+#                    named DUMMY0, DUMMY1, ... in that order
+#   --screen-scales SPEC  a scale factor per monitor through
+#                    QT_SCREEN_SCALE_FACTORS, e.g. "DUMMY0=1,DUMMY1=2" (the
+#                    commas given to Qt as its semicolons)
+#   --panel SIDE:THICKNESS[:N[:strut-only]]  a desktop panel (a dock window
+#                    reserving its strip with _NET_WM_STRUT_PARTIAL, or with
+#                    the older _NET_WM_STRUT only) along the left, right,
+#                    top or bottom edge of monitor N of --monitors (the
+#                    first is 0; without N, the primary or the one screen);
+#                    may be given more than once; needs --panel-program
+#                    and --wm. The older property reserves the whole edge of
+#                    the screen, but the check counts a strip only on the
+#                    panel's own monitor: give such a panel where its edge
+#                    does not cross the primary, or on the primary.
+#   --panel-program P  the panel (appearance_panel)
 #   --shots DIR      keeps the screenshots and measured figures there
 # Checks (each prints its figures; the exit status is 1 if any fails):
 #   contrast   every text at least 4.5:1 against its background
@@ -35,11 +50,13 @@
 #              and comes back with it
 #   error-box  the error box is centred over the main window
 #   centred    the window, frame included, is centred on the primary
-#              monitor and lies whole on it
+#              monitor's free area (the monitor less the panels on it) and
+#              lies whole on it; where it is taller or wider than the area,
+#              its top or left edge is the area's
 set -euo pipefail
 
-program= probe= palette=light fonts= dpi= scale= wm= shots= monitors= style=
-checks=()
+program= probe= palette=light fonts= dpi= scale= wm= shots= monitors= style= screen_scales= panel_program=
+checks=() panels=()
 while (($#)); do
   case $1 in
     --program) program=$2; shift 2 ;;
@@ -51,6 +68,9 @@ while (($#)); do
     --wm) wm=$2; shift 2 ;;
     --monitors) monitors=$2; shift 2 ;;
     --style) style=$2; shift 2 ;;
+    --screen-scales) screen_scales=$2; shift 2 ;;
+    --panel) panels+=("$2"); shift 2 ;;
+    --panel-program) panel_program=$2; shift 2 ;;
     --shots) shots=$2; shift 2 ;;
     contrast|fit|arrows|lines|focus|rings|inactive|error-box|centred) checks+=("$1"); shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
@@ -58,6 +78,9 @@ while (($#)); do
 done
 [ -x "$program" ] && [ -x "$probe" ] || { echo "--program and --probe are needed" >&2; exit 2; }
 [ -z "$shots" ] || mkdir -p "$shots"
+# A panel's strip is reserved by the window manager, so a panel needs one.
+((${#panels[@]} == 0)) || { [ -x "$panel_program" ] && [ -n "$wm" ]; } ||
+  { echo "--panel needs --panel-program and --wm" >&2; exit 2; }
 
 work=$(mktemp -d)
 pids=()
@@ -129,6 +152,20 @@ if [ -n "$monitors" ]; then
   xrandr --listmonitors
 fi
 
+# Each monitor's place, in the order of --monitors (or the one screen),
+# and which one is the primary.
+monitor_rects=() primary_index=0
+if [ -n "$monitors" ]; then
+  n=0
+  for head in "${heads[@]}"; do
+    if [ "${head:0:1}" = '*' ]; then primary_index=$n; head=${head:1}; fi
+    IFS='x+' read -r w h x y <<<"$head"
+    monitor_rects+=("$w $h $x $y"); n=$((n + 1))
+  done
+else
+  monitor_rects+=("$(xwininfo -root | awk '/^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print w, h, 0, 0}')")
+fi
+
 if [ -n "$dpi" ]; then printf 'Xft.dpi: %s\n' "$dpi" | xrdb -merge; fi
 
 if [ "$wm" = openbox ]; then
@@ -136,6 +173,25 @@ if [ "$wm" = openbox ]; then
   pids+=($!)
   for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
 fi
+
+# The panels, each up and listed by the window manager before the program
+# starts.
+work_area() { xprop -root _NET_WORKAREA 2>/dev/null || true; }
+for panel in "${panels[@]}"; do
+  before=$(work_area)
+  IFS=: read -r side thickness index only <<<"$panel"
+  index=${index:-$primary_index}
+  read -r w h x y <<<"${monitor_rects[$index]}"
+  "$panel_program" "$side" "$thickness" "${w}x${h}+${x}+${y}" $only >"$work/panel.out" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 200); do grep -q '^ready$' "$work/panel.out" && break; sleep 0.05; done
+  grep -q '^ready$' "$work/panel.out" || { echo "the panel $panel did not come up:" >&2; cat "$work/panel.out" >&2; exit 1; }
+  # The window manager lists the panel before it has counted the strip in
+  # its work area, which Qt reads as the program starts; a strip on one
+  # monitor of several need not change it at all.
+  for _ in $(seq 20); do [ "$(work_area)" != "$before" ] && break; sleep 0.05; done
+  echo "panel: $side, $thickness px, on monitor $index (${w}x${h}+${x}+${y})${only:+, $only}"
+done
 
 run_env=(env -u QT_QPA_PLATFORMTHEME -u GTK_THEME -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS
   -u QT_STYLE_OVERRIDE QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" HOME="$work" NO_AT_BRIDGE=1)
@@ -159,6 +215,7 @@ case $palette in
 esac
 [ -z "$scale" ] || run_env+=(QT_SCALE_FACTOR="$scale")
 [ -z "$style" ] || run_env+=(QT_STYLE_OVERRIDE="$style")
+[ -z "$screen_scales" ] || run_env+=(QT_SCREEN_SCALE_FACTORS="${screen_scales//,/;}")
 
 # A fontconfig of its own, whose only directory links to the chosen files:
 # a whole directory such as urw-base35 would let "Arial" match a dingbat.
@@ -386,23 +443,33 @@ for check in "${checks[@]}"; do
       read -r wx wy ww wh < <(geometry "$window")
       extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
       read -r el er et eb <<<"${extents:-0 0 0 0}"
-      # The primary monitor's place (xrandr marks it with *), or the whole
-      # screen where none is marked; no panel takes any of it here.
-      read -r rw rh rx ry < <(xrandr --listmonitors | awk '$2 ~ /^\+?\*/ {split($3, g, /[x+]/);
-        sub(/\/.*/, "", g[1]); sub(/\/.*/, "", g[2]); print g[1], g[2], g[3], g[4]; exit}') || true
-      if [ -z "${rw:-}" ]; then
-        read -r rw rh < <(xwininfo -root | awk '/^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print w, h}')
-        rx=0 ry=0
-      fi
+      # The primary monitor's free area: the monitor less the strip of each
+      # panel on it (a panel on another monitor takes none of it).
+      read -r rw rh rx ry <<<"${monitor_rects[$primary_index]}"
+      fx=$rx fy=$ry fw=$rw fh=$rh
+      for panel in "${panels[@]}"; do
+        IFS=: read -r side thickness index _ <<<"$panel"
+        [ "${index:-$primary_index}" = "$primary_index" ] || continue
+        case $side in
+          left) fx=$((fx + thickness)); fw=$((fw - thickness)) ;;
+          right) fw=$((fw - thickness)) ;;
+          top) fy=$((fy + thickness)); fh=$((fh - thickness)) ;;
+          bottom) fh=$((fh - thickness)) ;;
+        esac
+      done
       ox=$((wx - el)); oy=$((wy - et)); ow=$((ww + el + er)); oh=$((wh + et + eb))
-      ex=$((rx + (rw > ow ? (rw - ow) / 2 : 0))); ey=$((ry + (rh > oh ? (rh - oh) / 2 : 0)))
+      # Centred where it fits; where it is wider or taller than the area,
+      # its left or top edge is the area's, so that the title bar stays on it.
+      ex=$((fx + (fw > ow ? (fw - ow) / 2 : 0))); ey=$((fy + (fh > oh ? (fh - oh) / 2 : 0)))
       [ -n "$shots" ] && import -window root "$shots/screen.png" 2>/dev/null || true
-      echo "primary monitor ${rw}x${rh}+${rx}+${ry}; frame extents l=$el r=$er t=$et b=$eb; outer ${ow}x${oh}+${ox}+${oy}; centred would be +${ex}+${ey}"
-      if (( ox - ex <= 1 && ex - ox <= 1 && oy - ey <= 1 && ey - oy <= 1 )); then echo "ok: window centred on the primary monitor, frame included"
-      else fail "window's outer frame at +${ox}+${oy}, centred on the primary monitor is +${ex}+${ey}"; fi
-      if (( ox >= rx && oy >= ry && (ow > rw || ox + ow <= rx + rw) && (oh > rh || oy + oh <= ry + rh) )); then
-        echo "ok: window whole on the primary monitor"
-      else fail "window ${ow}x${oh}+${ox}+${oy} not whole on the primary monitor ${rw}x${rh}+${rx}+${ry}"; fi
+      offset=$(awk -v ox="$ox" -v oy="$oy" -v ow="$ow" -v oh="$oh" -v fx="$fx" -v fy="$fy" -v fw="$fw" -v fh="$fh" \
+        'BEGIN{printf "%+.1f,%+.1f", ox + ow / 2 - (fx + fw / 2), oy + oh / 2 - (fy + fh / 2)}')
+      echo "primary monitor ${rw}x${rh}+${rx}+${ry}; free area ${fw}x${fh}+${fx}+${fy}; frame extents l=$el r=$er t=$et b=$eb; outer ${ow}x${oh}+${ox}+${oy}; centre offset $offset; centred would be +${ex}+${ey}"
+      if (( ox - ex <= 1 && ex - ox <= 1 && oy - ey <= 1 && ey - oy <= 1 )); then echo "ok: window centred on the primary monitor's free area, frame included"
+      else fail "window's outer frame at +${ox}+${oy}, centred on the primary monitor's free area is +${ex}+${ey}"; fi
+      if (( ox >= fx && oy >= fy && (ow > fw || ox + ow <= fx + fw) && (oh > fh || oy + oh <= fy + fh) )); then
+        echo "ok: window whole on the primary monitor's free area"
+      else fail "window ${ow}x${oh}+${ox}+${oy} not whole on the primary monitor's free area ${fw}x${fh}+${fx}+${fy}"; fi
       ;;
   esac
 done
