@@ -382,19 +382,24 @@ QPoint centred_in(const QRect& area, const QSize& outer) {
     return QPoint(start(area.left(), area.width(), outer.width()), start(area.top(), area.height(), outer.height()));
 }
 
+QMargins logical_frame(const QMargins& device, qreal ratio) {
+    const auto logical = [ratio](int pixels) { return qRound(pixels / ratio); };
+    return QMargins(logical(device.left()), logical(device.top()), logical(device.right()), logical(device.bottom()));
+}
+
 void TForm::CenterOnScreen() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return;
     // The window's outer size, frame and title bar included: on X11 the
     // window manager is asked for the frame it will put around the window
     // before the window is mapped, so that it shows in its place at once.
     const std::optional<QMargins> frame = frame_extents(this);
     // The window manager gives the frame in the display's pixels; the
-    // window's size and place are in Qt's, which differ at a scale
-    // factor other than 1.
-    const qreal ratio = devicePixelRatioF();
-    const auto logical = [ratio](int pixels) { return qRound(pixels / ratio); };
-    const QMargins native = frame.value_or(QMargins());
-    const QMargins margins(logical(native.left()), logical(native.top()), logical(native.right()),
-                           logical(native.bottom()));
+    // window's size and place are in Qt's, which differ at a scale factor
+    // other than 1. They are the primary monitor's, where the window goes:
+    // until it is placed, the window stands on the monitor at the desktop's
+    // origin, whose scale may be another.
+    const QMargins margins = logical_frame(frame.value_or(QMargins()), primary->devicePixelRatio());
     const QSize outer = size().grownBy(margins);
     // Centred on the primary monitor's free area, which on a desk of
     // several monitors may lie anywhere in the desktop. A window larger

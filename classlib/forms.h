@@ -134,6 +134,10 @@ TControl* create_control(const std::string& class_name, QWidget* parent);
 // edge is the area's, so that its title bar stays on the area.
 QPoint centred_in(const QRect& area, const QSize& outer);
 
+// A window frame given in the display's pixels (as the window manager
+// gives it) in Qt's pixels at the scale `ratio`, each side rounded.
+QMargins logical_frame(const QMargins& device, qreal ratio);
+
 // The font faces that the program's stored window definitions name, each
 // once; a definition that cannot be read names none.
 std::vector<std::string> font_names_of_definitions();
