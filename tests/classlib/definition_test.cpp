@@ -8,6 +8,7 @@
 #include "classlib/definition.h"
 #include "classlib/errors.h"
 #include "classlib/forms.h"
+#include "classlib/screen.h"
 #include "classlib/spinedit.h"
 #include "classlib/stdctrls.h"
 #include "tests/support/test_support.h"
@@ -336,6 +337,157 @@ INSTANTIATE_TEST_SUITE_P(
                       CentringCase{"taller_than_the_area", QRect(100, 50, 800, 200), QSize(460, 300),
                                    QPoint(270, 50)}),
     test::CaseName());
+
+// The strip a panel reserves, as its window's property gives it.
+TEST(Strut, ReadsThePartialFormWithItsStretches) {
+    const std::optional<Strut> s =
+        strut_from_values({0, 0, 40, 0, 0, 0, 0, 0, 1024, 2303, 0, 0}, QSize(2304, 1024));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->top, 40);
+    EXPECT_EQ(s->top_start_x, 1024);
+    EXPECT_EQ(s->top_end_x, 2303);
+    EXPECT_EQ(s->left + s->right + s->bottom, 0);
+}
+
+TEST(Strut, TheOlderFormSpansEachEdgeWhole) {
+    const std::optional<Strut> s = strut_from_values({10, 20, 30, 40}, QSize(2304, 1024));
+    ASSERT_TRUE(s);
+    EXPECT_EQ((std::vector<int>{s->left, s->right, s->top, s->bottom}), (std::vector<int>{10, 20, 30, 40}));
+    EXPECT_EQ((std::vector<int>{s->left_start_y, s->left_end_y, s->right_start_y, s->right_end_y}),
+              (std::vector<int>{0, 1023, 0, 1023}));
+    EXPECT_EQ((std::vector<int>{s->top_start_x, s->top_end_x, s->bottom_start_x, s->bottom_end_x}),
+              (std::vector<int>{0, 2303, 0, 2303}));
+}
+
+TEST(Strut, AWrongCountOrAStripBeyondTheScreenIsNotBelieved) {
+    const QSize screen(2304, 1024);
+    EXPECT_FALSE(strut_from_values({}, screen));
+    EXPECT_FALSE(strut_from_values({0, 0, 40}, screen));
+    EXPECT_FALSE(strut_from_values({0, 0, 40, 0, 0, 0, 0, 0, 0, 100, 0}, screen));
+    EXPECT_FALSE(strut_from_values({0, 0, 1025, 0}, screen));                                // deeper than the screen
+    EXPECT_FALSE(strut_from_values({0, 0, 40, 0, 0, 0, 0, 0, 0, 4294967295u, 0, 0}, screen));  // a stretch past it
+    EXPECT_TRUE(strut_from_values({2304, 0, 0, 1024}, screen));
+}
+
+// The primary monitor's free area on a desk: the monitor less the strips
+// of the panels that stand on it, in the display's pixels.
+struct FreeAreaCase {
+    const char* name;
+    QRect monitor;
+    QSize screen;
+    std::vector<std::vector<std::uint32_t>> struts;  // property values
+    QRect free;
+    bool clients_listed = true;
+    std::optional<QRect> work_area = std::nullopt;
+};
+
+class FreeArea : public ::testing::TestWithParam<FreeAreaCase> {};
+
+TEST_P(FreeArea, IsTheMonitorLessThePanelsOnIt) {
+    const FreeAreaCase& c = GetParam();
+    DeskReservations desk;
+    desk.screen = c.screen;
+    desk.clients_listed = c.clients_listed;
+    desk.work_area = c.work_area;
+    for (const std::vector<std::uint32_t>& values : c.struts) {
+        const std::optional<Strut> s = strut_from_values(values, c.screen);
+        ASSERT_TRUE(s);
+        desk.struts.push_back(*s);
+    }
+    EXPECT_EQ(free_area(c.monitor, desk), c.free);
+}
+
+// A 1024x768 monitor at the origin and a 1280x1024 primary right of it.
+const QRect kRight(1024, 0, 1280, 1024);
+const QSize kBeside(2304, 1024);
+
+INSTANTIATE_TEST_SUITE_P(
+    Desks, FreeArea,
+    ::testing::Values(
+        FreeAreaCase{"no_panel", kRight, kBeside, {}, kRight},
+        FreeAreaCase{"top_panel_on_the_primary_right", kRight, kBeside, {{0, 0, 40, 0, 0, 0, 0, 0, 1024, 2303, 0, 0}},
+                     QRect(1024, 40, 1280, 984)},
+        // A 1024x768 primary below a 1280x1024 monitor: the bottom strip is
+        // counted from the screen's bottom edge, which is the primary's.
+        FreeAreaCase{"bottom_panel_on_a_primary_below", QRect(128, 1024, 1024, 768), QSize(1280, 1792),
+                     {{0, 0, 0, 48, 0, 0, 0, 0, 0, 0, 128, 1151}}, QRect(128, 1024, 1024, 720)},
+        FreeAreaCase{"right_panel_on_a_portrait_primary", QRect(1920, 0, 1080, 1920), QSize(3000, 1920),
+                     {{0, 60, 0, 0, 0, 0, 0, 1919, 0, 0, 0, 0}}, QRect(1920, 0, 1020, 1920)},
+        // On the primary's edge that faces the other monitor: counted from
+        // the screen's far edge, across the other monitor.
+        FreeAreaCase{"left_panel_on_the_inner_edge", kRight, kBeside, {{1084, 0, 0, 0, 0, 1023, 0, 0, 0, 0, 0, 0}},
+                     QRect(1084, 0, 1220, 1024)},
+        // A bottom panel on the shorter monitor: its strip is counted from
+        // the screen's bottom, 256 px below that monitor.
+        FreeAreaCase{"bottom_panel_on_the_other_monitor", kRight, kBeside,
+                     {{0, 0, 0, 296, 0, 0, 0, 0, 0, 0, 0, 1023}}, kRight},
+        FreeAreaCase{"left_panel_on_the_other_monitor", kRight, kBeside, {{48, 0, 0, 0, 0, 767, 0, 0, 0, 0, 0, 0}},
+                     kRight},
+        // A panel on the other monitor's inner edge: its strip, counted from
+        // the screen's right edge, lies across the whole primary, but the
+        // panel stands on the other monitor.
+        FreeAreaCase{"right_panel_on_the_other_monitors_inner_edge", kRight, kBeside,
+                     {{0, 1320, 0, 0, 0, 0, 0, 767, 0, 0, 0, 0}}, kRight},
+        // A top strip that spans only the other monitor's stretch of the edge.
+        FreeAreaCase{"top_panel_over_the_other_monitor_only", kRight, kBeside,
+                     {{0, 0, 40, 0, 0, 0, 0, 0, 0, 1023, 0, 0}}, kRight},
+        // The older form spans the whole edge, so it takes its strip from
+        // every monitor along it.
+        FreeAreaCase{"whole_edge_strut", kRight, kBeside, {{0, 0, 40, 0}}, QRect(1024, 40, 1280, 984)},
+        FreeAreaCase{"panels_on_every_side", kRight, kBeside,
+                     {{0, 0, 30, 0, 0, 0, 0, 0, 1024, 2303, 0, 0},
+                      {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 1024, 2303},
+                      {1084, 0, 0, 0, 0, 1023, 0, 0, 0, 0, 0, 0},
+                      {0, 20, 0, 0, 0, 0, 100, 900, 0, 0, 0, 0},
+                      {20, 0, 0, 0, 0, 767, 0, 0, 0, 0, 0, 0}},
+                     QRect(1084, 30, 1200, 954)},
+        // Two panels stacked on one edge: the deeper one counts.
+        FreeAreaCase{"two_panels_on_one_edge", kRight, kBeside,
+                     {{0, 0, 40, 0, 0, 0, 0, 0, 1024, 2303, 0, 0}, {0, 0, 64, 0, 0, 0, 0, 0, 1500, 1800, 0, 0}},
+                     QRect(1024, 64, 1280, 960)},
+        FreeAreaCase{"one_monitor", QRect(0, 0, 1024, 768), QSize(1024, 768),
+                     {{0, 0, 30, 0, 0, 0, 0, 0, 0, 1023, 0, 0}}, QRect(0, 30, 1024, 738)},
+        // Strips that would leave nothing are not believed.
+        FreeAreaCase{"strips_that_leave_nothing", QRect(0, 0, 1024, 768), QSize(1024, 768),
+                     {{0, 0, 400, 0, 0, 0, 0, 0, 0, 1023, 0, 0}, {0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 1023}},
+                     QRect(0, 0, 1024, 768)},
+        // Without a list of clients, the work area met with the monitor.
+        FreeAreaCase{"work_area_without_a_client_list", kRight, kBeside, {}, QRect(1024, 32, 1280, 992), false,
+                     QRect(0, 32, 2304, 992)},
+        FreeAreaCase{"work_area_off_the_monitor", kRight, kBeside, {}, kRight, false, QRect(0, 0, 1000, 768)},
+        FreeAreaCase{"nothing_published", kRight, kBeside, {}, kRight, false},
+        // With a list of clients, their struts are the word, not a work
+        // area that a window manager computes across all monitors.
+        FreeAreaCase{"struts_before_the_work_area", kRight, kBeside, {}, kRight, true, QRect(0, 0, 2304, 728)}),
+    test::CaseName());
+
+// Between the display's pixels and Qt's on a scaled monitor, whose top left
+// corner Qt keeps where it is.
+TEST(ScreenPixels, AMonitorsSizeIsScaledAndItsCornerKept) {
+    EXPECT_EQ(device_rect(QRect(1920, 0, 1280, 720), 2), QRect(1920, 0, 2560, 1440));
+    EXPECT_EQ(device_rect(QRect(1920, 0, 1707, 960), 1.5), QRect(1920, 0, 2561, 1440));
+    EXPECT_EQ(device_rect(QRect(0, 0, 1024, 768), 1), QRect(0, 0, 1024, 768));
+}
+
+TEST(ScreenPixels, TheLogicalAreaLiesWhollyInsideTheDevicesOne) {
+    const QPoint origin(1920, 0);
+    EXPECT_EQ(logical_rect_within(QRect(1920, 48, 2560, 1392), origin, 2), QRect(1920, 24, 1280, 696));
+    EXPECT_EQ(logical_rect_within(QRect(1984, 0, 2496, 1440), origin, 2), QRect(1952, 0, 1248, 720));
+    // At 1.5 the edges that fall between logical pixels are taken inward.
+    EXPECT_EQ(logical_rect_within(QRect(1920, 47, 2560, 1393), origin, 1.5), QRect(1920, 32, 1706, 928));
+    EXPECT_EQ(logical_rect_within(QRect(0, 45, 1024, 723), QPoint(0, 0), 1.5), QRect(0, 30, 682, 482));
+    EXPECT_EQ(logical_rect_within(QRect(50, 0, 974, 768), QPoint(0, 0), 1.25), QRect(40, 0, 779, 614));
+    EXPECT_EQ(logical_rect_within(QRect(1024, 40, 1280, 984), QPoint(1024, 0), 1), QRect(1024, 40, 1280, 984));
+}
+
+// The frame the window manager gives in the display's pixels, in Qt's.
+TEST(LogicalFrame, EachSideIsScaledAndRounded) {
+    EXPECT_EQ(logical_frame(QMargins(1, 22, 1, 1), 1), QMargins(1, 22, 1, 1));
+    EXPECT_EQ(logical_frame(QMargins(1, 22, 1, 1), 2), QMargins(1, 11, 1, 1));
+    EXPECT_EQ(logical_frame(QMargins(1, 22, 1, 1), 1.5), QMargins(1, 15, 1, 1));
+    EXPECT_EQ(logical_frame(QMargins(4, 28, 4, 4), 1.25), QMargins(3, 22, 3, 3));
+    EXPECT_EQ(logical_frame(QMargins(), 2), QMargins());
+}
 
 }  // namespace
 }  // namespace gestavo
