@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Runs lintian on the Debian package, with the package's own overrides:
-# no error, no warning and no informational tag may remain. The pedantic
-# tags are shown but do not fail the test.
+# Runs lintian on the Debian package: no error, no warning and no
+# informational tag may remain (the package carries no overrides). The
+# pedantic tags are shown but do not fail the test.
 # Usage: deb_lintian_test.sh PATH_FILE   (exits 77, skipped, without lintian)
 set -euo pipefail
 path_file=${1:?usage: deb_lintian_test.sh PATH_FILE}

@@ -37,8 +37,7 @@ expected=(./usr/bin/gestavo
   ./usr/share/metainfo/$id.metainfo.xml
   ./usr/share/icons/hicolor/scalable/apps/$id.svg
   ./usr/share/man/man1/gestavo.1.gz
-  ./$doc/copyright ./$doc/changelog.gz
-  ./usr/share/lintian/overrides/gestavo)
+  ./$doc/copyright ./$doc/changelog.gz)
 for size in 16 24 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
