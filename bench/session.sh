@@ -27,15 +27,33 @@ find_binary() {  # name
 }
 
 # make_work makes $work, a folder for the run's files, and $pids, the
-# processes to end; when the script ends, they are ended and it is removed.
+# processes to end; when the script ends, also by Ctrl-C or a signal, they
+# are ended and it is removed. A process that is still there 5 s after
+# SIGTERM (a program under valgrind that takes long to exit) gets SIGKILL.
 make_work() {
   work=$(mktemp -d)
   pids=()
   trap end_work EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+}
+running() {  # pid: whether it runs (an ended child not yet waited for does not)
+  local state
+  state=$(sed -n 's/^[0-9]* (.*) \([A-Z]\).*/\1/p' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
 }
 end_work() {
-  local p
+  local p left
+  trap '' INT TERM HUP
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for _ in $(seq 50); do
+    left=0
+    for p in "${pids[@]}"; do running "$p" && left=1; done
+    [ "$left" = 0 ] && break
+    sleep 0.1
+  done
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }

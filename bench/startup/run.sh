@@ -68,4 +68,4 @@ for base in bare bare_text; do
     -v bf="${frame[$base]}" -v gk="${kb[gestavo]}" -v bk="${kb[$base]}" \
     'BEGIN { printf "startup: gestavo / %-17s map %.2f, first frame %.2f, memory %.2f\n", label, gm / bm, gf / bf, gk / bk }'
 done
-echo "startup: goal against bare_text_window: map at most 1.20, first frame at most 1.30, memory at most 1.15"
+echo "startup: goal against bare_text_window: first frame at most 1.15; memory 3 s after the map at most 1.10, which bench/typing/run.sh measures"

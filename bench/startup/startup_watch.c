@@ -14,6 +14,10 @@
  *
  * the times from just before the spawn. Then it kills the program. Exits 1
  * if that does not happen within 30 seconds or the program ends first.
+ * With STARTUP_WATCH_SETTLE_MS set to a number of milliseconds, it waits
+ * until that long after the map before it kills the program and adds a
+ * fifth figure, the VmRSS in kB then: the memory of the window once its
+ * start-up has settled.
  *
  * The first frame is the first drawing into the window after its map: Qt
  * creates its windows with no background, so the server paints nothing of
@@ -162,7 +166,21 @@ int main(int argc, char** argv) {
                     if (getenv("STARTUP_WATCH_AREA"))
                         fprintf(stderr, "startup_watch: first drawing %ux%u at %d,%d\n", damage->area.width,
                                 damage->area.height, damage->area.x, damage->area.y);
-                    printf("%.2f %.2f %ld %ld\n", w->mapped_ms, drawn - start, w->mapped_kb, rss);
+                    const char* settle = getenv("STARTUP_WATCH_SETTLE_MS");
+                    if (settle && *settle) {
+                        const double until = start + w->mapped_ms + strtod(settle, NULL);
+                        while (now_ms() < until) {
+                            if (waitpid(pid, NULL, WNOHANG) == pid) {
+                                fprintf(stderr, "startup_watch: %s ended before it settled\n", argv[2]);
+                                return 1;
+                            }
+                            poll(NULL, 0, 10);
+                        }
+                        printf("%.2f %.2f %ld %ld %ld\n", w->mapped_ms, drawn - start, w->mapped_kb, rss,
+                               resident_kb(pid));
+                    } else {
+                        printf("%.2f %.2f %ld %ld\n", w->mapped_ms, drawn - start, w->mapped_kb, rss);
+                    }
                     fflush(stdout);
                     free(event);
                     stop(pid);
