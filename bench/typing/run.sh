@@ -113,9 +113,8 @@ fi
 # wid[NAME].
 declare -A pid wid
 start_window() {
-  local name=$1 started w=
+  local name=$1 w=
   shift
-  started=$(now_ms)
   if [ $# -gt 0 ]; then
     valgrind "$@" "${binary[$name]}" >"$work/$name.valgrind.log" 2>&1 &
   else
