@@ -37,6 +37,7 @@
 #include "classlib/control.h"
 #include "classlib/fontmatch.h"
 #include "classlib/forms.h"
+#include "classlib/messages.h"
 #include "classlib/pictures.h"
 #include "classlib/startup.h"
 
@@ -49,188 +50,6 @@ namespace {
 constexpr int kMaxMessageLength = 255;
 constexpr int kMaxCaptionLength = 63;
 constexpr int kMaxClassNameLength = 31;
-
-// Until the first window is shown, a fatal message from Qt means that the
-// task cannot start: that ends the process with exit code 255 and one line
-// that says what Qt said, instead of Qt's abort and core dump.
-bool g_starting = false;
-// A handler installed before the application's, and Qt's own.
-QtMessageHandler g_previous_handler = nullptr;
-QtMessageHandler g_qt_handler = nullptr;
-// The beginnings of the lines, as the program gave them.
-std::string g_cannot_start;
-std::string g_warning;
-
-// While Qt's platform starts, its messages are held back: when it fails,
-// they are the reason of that one line; when it succeeds, those of the
-// platform plugins (about the ones tried in vain) are dropped and the
-// others are passed on.
-struct HeldMessage {
-    QtMsgType type;
-    std::string category;
-    QString text;
-};
-bool g_holding = false;
-std::vector<HeldMessage> g_held;
-
-// Writes text to standard error as it is: never as a format.
-void put_error(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-// One line: control characters and line breaks become spaces.
-std::string one_line(std::string_view text) {
-    std::string line;
-    for (const char c : text) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-}
-
-// "prefix: text" as one line on standard error, written out at once.
-void put_error_line(std::string_view prefix, std::string_view text) {
-    put_error(prefix);
-    put_error(": ");
-    put_error(one_line(text));
-    put_error("\n");
-    std::fflush(stderr);
-}
-
-[[noreturn]] void cannot_start(std::string_view reason) {
-    put_error_line(g_cannot_start, reason);
-    std::_Exit(255);
-}
-
-void warn(std::string_view text) { put_error_line(g_warning, text); }
-
-// Qt's notes that it picked a runtime directory of its own because
-// XDG_RUNTIME_DIR is not set or is not a directory: the fallback is safe
-// (Qt makes it with mode 0700 and checks its owner), so the note tells the
-// user nothing. Its warnings about a runtime directory that another user
-// owns or may write still appear.
-bool is_runtime_directory_note(const QString& message) {
-    return message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set") ||
-           (message.startsWith(u"QStandardPaths: runtime directory") && message.contains(u"is not a directory"));
-}
-
-// Qt's warnings and errors go out as the program's own lines, with its
-// prefix and Qt's category ("gestavo: warning: qt.qpa.xcb: ..."). A
-// handler that was in place before the application's is given them
-// instead, as it asked. Debugging notes go to Qt's own handler.
-void pass_on(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && is_runtime_directory_note(message)) return;
-    if (g_previous_handler) {
-        g_previous_handler(type, context, message);
-        return;
-    }
-    if (type == QtDebugMsg || type == QtInfoMsg) {
-        if (g_qt_handler) g_qt_handler(type, context, message);
-        return;
-    }
-    const std::string_view category = context.category ? context.category : "";
-    std::string text = category.empty() || category == "default" ? std::string() : std::string(category) + ": ";
-    text += message.toStdString();
-    put_error_line(g_warning, text);
-}
-
-// Qt's X11 platform says this when the display has gone away (the X server
-// ended), then ends the process with exit code 1, or leaves it to Xlib,
-// which first writes lines of its own ("XIO: fatal IO error ...").
-bool is_display_lost(QtMsgType type, const QString& message) {
-    return type == QtWarningMsg && message.startsWith(u"The X11 connection broke");
-}
-
-void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (is_display_lost(type, message)) {
-        // Ended here, as Qt would end it, with Qt's line alone. Nothing of
-        // the process's clean-up runs: it would talk to the lost display,
-        // from inside Xlib.
-        if (g_starting) cannot_start(message.toStdString());
-        pass_on(type, context, message);
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-    const std::string_view category = context.category ? context.category : "";
-    if (type == QtFatalMsg && g_starting) {
-        // The messages before say why; Qt's closing words only that no
-        // platform could be started. "Could not load the Qt platform plugin
-        // ..." says no more either.
-        std::string reason;
-        for (const HeldMessage& held : g_held) {
-            if (held.type == QtDebugMsg || held.type == QtInfoMsg || held.category == "qt.qpa.plugin" ||
-                is_runtime_directory_note(held.text))
-                continue;
-            if (!reason.empty()) reason += "; ";
-            reason += held.text.toStdString();
-        }
-        cannot_start(reason.empty() ? message.section(u'\n', 0, 0).toStdString() : reason);
-    }
-    if (g_holding) {
-        g_held.push_back(HeldMessage{type, std::string(category), message});
-        return;
-    }
-    pass_on(type, context, message);
-}
-
-// libwayland writes lines of its own to standard error when Qt's Wayland
-// platform cannot connect ("error: XDG_RUNTIME_DIR is invalid or not set
-// in the environment.", a socket path too long), before Qt says that it
-// failed. Its log handler gives them to the program's messages instead,
-// under the category "wayland": held back while Qt starts like the
-// platform's own, so that a failed start says them in its one line and a
-// start on another platform drops them, and warning lines after that.
-constexpr const char* kWaylandCategory = "wayland";
-
-__attribute__((format(printf, 1, 0))) void wayland_log(const char* format, va_list arguments) {
-    // The library's own format, never a text from outside.
-    std::array<char, 1024> text{};
-    const int length = std::vsnprintf(text.data(), text.size(), format, arguments);
-    if (length < 0) return;
-    std::string_view line(text.data(), std::min(static_cast<std::size_t>(length), text.size() - 1));
-    if (line.starts_with("error: ")) line.remove_prefix(7);
-    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
-    const QMessageLogContext context(nullptr, 0, nullptr, kWaylandCategory);
-    message_handler(QtWarningMsg, context, QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
-}
-
-// Whether Qt may try its Wayland platform: one that QT_QPA_PLATFORM lists,
-// or, without it, as Qt chooses one in a Wayland session.
-bool qt_may_try_wayland() {
-    const char* platforms = std::getenv("QT_QPA_PLATFORM");
-    if (platforms && *platforms) return std::string_view(platforms).find("wayland") != std::string_view::npos;
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    return std::getenv("WAYLAND_DISPLAY") || (session && std::string_view(session) == "wayland");
-}
-
-// Only where Qt may try Wayland, and so load libwayland itself, is the
-// library loaded here, by its name at run time: the program needs no
-// Wayland library of its own, and Qt then finds this one loaded.
-void take_wayland_log() {
-    if (!qt_may_try_wayland()) return;
-    void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
-    if (!library) return;  // nor can Qt's Wayland platform load then
-    using LogFunction = void (*)(const char*, va_list);
-    using SetHandler = void (*)(LogFunction);
-    if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(library, "wl_log_set_handler_client")))
-        set_handler(wayland_log);
-    // Kept loaded: the handler stays in place for the whole run.
-}
-
-// Ends holding messages back, once the platform has started. When it is
-// not the first that QT_QPA_PLATFORM lists ("wayland;xcb" outside Wayland),
-// the messages are about the ones that could not start, and are dropped.
-void release_held_messages() {
-    g_holding = false;
-    const std::string_view platforms = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
-    const std::string_view first = platforms.substr(0, platforms.find_first_of(":;"));
-    const bool fell_back = !first.empty() && QGuiApplication::platformName().toStdString() != first;
-    for (const HeldMessage& held : g_held) {
-        if (fell_back || held.category.starts_with("qt.qpa") || held.category == kWaylandCategory) continue;
-        const QMessageLogContext context(nullptr, 0, nullptr,
-                                         held.category.empty() ? nullptr : held.category.c_str());
-        pass_on(held.type, context, held.text);
-    }
-    g_held.clear();
-}
 
 // ---------------------------------------------------------------------
 // Ending on a signal. Until the window is shown, SIGTERM, SIGHUP and
@@ -247,38 +66,11 @@ void release_held_messages() {
 constexpr std::array<int, 3> kEndSignals = {SIGTERM, SIGHUP, SIGINT};
 constexpr std::array<const char*, 3> kEndSignalNames = {"SIGTERM", "SIGHUP", "SIGINT"};
 
-// A line kept where a signal handler can write it without allocating.
-struct PreparedLine {
-    std::array<char, 512> text{};
-    std::size_t length = 0;
-
-    void Set(std::string_view line) {
-        length = std::min(line.size(), text.size());
-        std::copy_n(line.data(), length, text.data());
-    }
-};
-
-// Writes it all, or as much as standard error takes.
-void write_prepared(const PreparedLine& line) noexcept {
-    std::size_t done = 0;
-    while (done < line.length) {
-        const ssize_t n = write(STDERR_FILENO, line.text.data() + done, line.length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
-
 // Which of the signals were ignored when the program started (under
 // nohup, say): they stay ignored, as the one who started it asked.
 std::array<bool, 3> g_ignored_at_start{};
 bool g_ignoring_known = false;
 std::array<PreparedLine, 3> g_signal_lines;
-
-// The cannot-start line, ended, as one piece of text.
-std::string cannot_start_line(std::string_view reason) {
-    return g_cannot_start + ": " + one_line(reason) + "\n";
-}
 
 void on_end_signal_while_starting(int number) {
     for (std::size_t i = 0; i < kEndSignals.size(); ++i)
@@ -439,16 +231,10 @@ QString TApplication::TitleFromPath(const QByteArray& path) {
 }
 
 TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setup) {
-    g_cannot_start = setup.cannot_start;
-    g_warning = setup.warning;
-    g_starting = true;
+    set_line_prefixes(setup.cannot_start, setup.warning);
+    set_starting(true);
     end_at_once_on_signals();
-    // Qt 6 answers with its own handler when none was installed; asked
-    // twice with none, it names that one.
-    g_previous_handler = qInstallMessageHandler(nullptr);
-    g_qt_handler = qInstallMessageHandler(nullptr);
-    if (g_previous_handler == g_qt_handler) g_previous_handler = nullptr;
-    qInstallMessageHandler(message_handler);
+    install_message_handler();
     for (const std::string& lack : {check_descriptors(), check_address_space()})
         if (!lack.empty()) cannot_start(lack);
     check_qt_environment([](const std::string& text) { warn(text); });
@@ -467,7 +253,7 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
     // is empty, that name is empty too, and an untitled box stays untitled.
     static char no_name[] = "";
     if (title_.isEmpty() && qt_argc_ > 0) qt_argv_[0] = no_name;
-    g_holding = true;
+    hold_messages();
     take_wayland_log();
     // On X11 Qt shares the window's pixels with the display through shared
     // memory and, before it paints again over pixels it has handed over,
@@ -560,7 +346,7 @@ void TApplication::AdoptForm(TForm* form) {
 int TApplication::Run() {
     end_through_the_loop_on_signals();
     if (main_form_) main_form_->Show();
-    g_starting = false;
+    set_starting(false);
     return QApplication::exec();
 }
 
@@ -578,7 +364,7 @@ void TApplication::FormClosed(TForm* form) {
 }
 
 void TApplication::ShowException(const ErrorInfo& error) {
-    g_starting = false;
+    set_starting(false);
     end_through_the_loop_on_signals();
     // Whatever holds the mouse capture lets it go first, so that no repeat
     // timer runs on behind the box.
@@ -618,7 +404,7 @@ QString TApplication::FatalText(const ErrorInfo& error, const QString& module_na
 }
 
 void TApplication::ShowFatal(const ErrorInfo& error) {
-    g_starting = false;
+    set_starting(false);
     end_through_the_loop_on_signals();
     const QString text = FatalText(error, module_name_);
     const QByteArray bytes = text.toLocal8Bit();
