@@ -441,6 +441,22 @@ void TForm::Show() {
 
 void TForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        // A window that cannot change size is never maximised. Its frame
+        // offers no maximise button, and it tells the window system its one
+        // size, but Qt's own title bar on Wayland draws the button whatever
+        // the window says; a click on it would have the compositor move the
+        // window, still of its size, into the corner as if it filled the
+        // screen. The window is put back as it was, after Qt has finished
+        // the change.
+        if ((windowState() & Qt::WindowMaximized) && minimumSize() == maximumSize())
+            QTimer::singleShot(0, this, [this] {
+                deliver([this] {
+                    if (windowState() & Qt::WindowMaximized) setWindowState(windowState() & ~Qt::WindowMaximized);
+                });
+            });
+        return;
+    }
     if (event->type() != QEvent::PaletteChange || judged_palette_ == QApplication::palette(this)) return;
     // The desktop's colours have changed (a dark theme chosen while the
     // program runs): each font colour of the definition is judged against

@@ -3,6 +3,9 @@
 // form from it.
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QWindow>
+
 #include "classlib/calendar.h"
 #include "classlib/combobox.h"
 #include "classlib/definition.h"
@@ -305,6 +308,38 @@ TEST(ReadDefinition, AMissingResourceIsReportedByName) {
     } catch (const EResNotFound& e) {
         EXPECT_EQ(e.message(), "Resource TTESTFORM not found");
     }
+}
+
+// What the maximise button of Qt's own title bar on Wayland does, which
+// it offers whatever the window says: ask the window to be maximised. A
+// window that cannot change size is put back as it was; one that can is
+// left maximised.
+TEST(FormFrame, AMaximiseRequestLeavesAWindowOfOneSizeAsItWas) {
+    test::ErrorRecorder recorder;
+    for (const std::string style : {"bsSingle", "bsSizeable"}) {
+        SCOPED_TRACE(style);
+        TTestForm form;
+        std::string text = definition(form.MeasureTextHeight());
+        text.replace(text.find("bsSingle"), 8, style);
+        form.LoadFromText(text);
+        form.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QPoint place = form.pos();
+        form.windowHandle()->setWindowStates(Qt::WindowMaximized);
+        if (style == "bsSingle") {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !(form.windowHandle()->windowStates() & Qt::WindowMaximized); }));
+            QTest::qWait(100);
+            EXPECT_FALSE(form.isMaximized());
+            EXPECT_FALSE(form.windowHandle()->windowStates() & Qt::WindowMaximized);
+            EXPECT_EQ(form.size(), QSize(400, 200));
+            EXPECT_EQ(form.pos(), place);
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form.isMaximized(); }));
+            QTest::qWait(100);
+            EXPECT_TRUE(form.windowHandle()->windowStates() & Qt::WindowMaximized);
+        }
+    }
+    EXPECT_TRUE(recorder.errors.empty());
 }
 
 // Where the window goes in the primary monitor's free area: the area may

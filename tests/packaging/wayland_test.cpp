@@ -165,13 +165,29 @@ struct WindowSeen {
     std::string app_id;
     bool configured = false;  // the compositor configured it and the client acknowledged
     bool drawn = false;       // a buffer was attached and committed after that
+    // The sizes the window last told the compositor it may take, "W, H",
+    // and whether it asked to be maximised.
+    std::string min_size, max_size;
+    bool asked_maximised = false;
 };
+
+// The arguments of the last request `name` on the toplevel, or "".
+std::string last_toplevel_request(const std::string& log, const std::string& name) {
+    const std::regex request(R"re(-> xdg_toplevel@\d+\.)re" + name + R"re(\(([^)]*)\))re");
+    std::string last;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), request); it != std::sregex_iterator(); ++it)
+        last = (*it)[1];
+    return last;
+}
 
 WindowSeen read_protocol_log(const std::string& log) {
     WindowSeen seen;
     std::smatch m;
     if (std::regex_search(log, m, std::regex(R"re(-> xdg_toplevel@\d+\.set_title\("([^"]*)"\))re"))) seen.title = m[1];
     if (std::regex_search(log, m, std::regex(R"re(-> xdg_toplevel@\d+\.set_app_id\("([^"]*)"\))re"))) seen.app_id = m[1];
+    seen.min_size = last_toplevel_request(log, "set_min_size");
+    seen.max_size = last_toplevel_request(log, "set_max_size");
+    seen.asked_maximised = log.find(".set_maximized(") != std::string::npos;
     const std::size_t ack = log.find(".ack_configure(");
     seen.configured = ack != std::string::npos && log.find(".configure(") < ack;
     if (seen.configured) {
@@ -226,6 +242,16 @@ TEST(Wayland, StartsShowsItsWindowAndEndsOnSigterm) {
     const std::string wm_class = desktop_entry_value(GESTAVO_DESKTOP_ENTRY, "StartupWMClass");
     EXPECT_TRUE(seen.app_id == "io.github.gestavo.Gestavo" || seen.app_id == wm_class)
         << "app_id \"" << seen.app_id << "\", StartupWMClass \"" << wm_class << "\"";
+
+    // The window has one size, and says so: the compositor is told the
+    // same least and greatest size, and no maximise is asked for. (Qt's own
+    // title bar, drawn where the compositor draws none, as weston does not,
+    // shows a maximise button whatever it is told; the window undoes a
+    // maximise, which the class library's tests show.)
+    EXPECT_FALSE(seen.min_size.empty()) << program.Output();
+    EXPECT_EQ(seen.min_size, seen.max_size);
+    EXPECT_NE(seen.max_size, "0, 0") << "no greatest size is no limit";
+    EXPECT_FALSE(seen.asked_maximised);
 
     // Still there a moment later: the window stays up on its own.
     std::this_thread::sleep_for(200ms);
