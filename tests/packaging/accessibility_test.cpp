@@ -660,7 +660,9 @@ TEST_F(EditAccessibleTest, ABurstOfChangesIsAnnouncedOnceItHasStayedWithTheTextI
         changes.push_back([this, text] { edit->SetText(text); });
     std::optional<Clock::time_point> last_change;
     for (int attempt = 0; attempt < kBurstTries && !last_change; ++attempt) {
-        // Nothing waiting to be said: the text as it stands counts as said.
+        // From the text the test started with, with nothing waiting to be
+        // said: that text counts as said, and the burst ends on another.
+        edit->SetText("Sun 25, May 1997");
         edit->SetAnnounceChanges(true);
         accessibility_events().clear();
         last_change = burst(changes, 100);
