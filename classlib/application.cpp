@@ -35,6 +35,7 @@
 
 #include "classlib/accessible.h"
 #include "classlib/control.h"
+#include "classlib/end_signals.h"
 #include "classlib/fontmatch.h"
 #include "classlib/forms.h"
 #include "classlib/messages.h"
@@ -50,73 +51,6 @@ namespace {
 constexpr int kMaxMessageLength = 255;
 constexpr int kMaxCaptionLength = 63;
 constexpr int kMaxClassNameLength = 31;
-
-// ---------------------------------------------------------------------
-// Ending on a signal. Until the window is shown, SIGTERM, SIGHUP and
-// SIGINT end the process at once with exit code 255 and the cannot-start
-// line: there is no message loop yet, and Qt may wait for ever for a
-// display that accepts the connection but never answers (a stopped X
-// server, a stale forwarded display). That handler only writes a line
-// made beforehand and calls _exit(): both are safe in a signal handler,
-// on whichever thread it runs, and _exit() runs none of the process's
-// clean-up, which Qt's and fontconfig's threads could be in the middle
-// of. Once the window is shown, the handler only writes the signal's
-// number to a pipe, which the message loop reads.
-
-constexpr std::array<int, 3> kEndSignals = {SIGTERM, SIGHUP, SIGINT};
-constexpr std::array<const char*, 3> kEndSignalNames = {"SIGTERM", "SIGHUP", "SIGINT"};
-
-// Which of the signals were ignored when the program started (under
-// nohup, say): they stay ignored, as the one who started it asked.
-std::array<bool, 3> g_ignored_at_start{};
-bool g_ignoring_known = false;
-std::array<PreparedLine, 3> g_signal_lines;
-
-void on_end_signal_while_starting(int number) {
-    for (std::size_t i = 0; i < kEndSignals.size(); ++i)
-        if (kEndSignals[i] == number) write_prepared(g_signal_lines[i]);
-    _exit(255);
-}
-
-int g_signal_pipe[2] = {-1, -1};
-
-void on_end_signal(int number) {
-    const int saved = errno;
-    const char byte = static_cast<char>(number);
-    [[maybe_unused]] const ssize_t written = write(g_signal_pipe[1], &byte, 1);
-    errno = saved;
-}
-
-// Puts `handler` in place for each signal not ignored at the start.
-void handle_end_signals(void (*handler)(int)) {
-    if (!g_ignoring_known) {
-        for (std::size_t i = 0; i < kEndSignals.size(); ++i) {
-            struct sigaction previous {};
-            g_ignored_at_start[i] = sigaction(kEndSignals[i], nullptr, &previous) == 0 &&
-                                    previous.sa_handler == SIG_IGN;
-        }
-        g_ignoring_known = true;
-    }
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kEndSignals.size(); ++i)
-        if (!g_ignored_at_start[i]) sigaction(kEndSignals[i], &action, nullptr);
-}
-
-void end_at_once_on_signals() {
-    for (std::size_t i = 0; i < kEndSignals.size(); ++i)
-        g_signal_lines[i].Set(cannot_start_line(std::string("ended by ") + kEndSignalNames[i] +
-                                                " before the window was shown"));
-    handle_end_signals(on_end_signal_while_starting);
-}
-
-// From the window's showing on; without a pipe a signal ends the process
-// as it would any other.
-void end_through_the_loop_on_signals() {
-    handle_end_signals(g_signal_pipe[0] >= 0 ? on_end_signal : SIG_DFL);
-}
 
 // While Qt starts it connects to the display and waits for its answer,
 // with no limit of its own. This ends the process with the cannot-start
@@ -239,7 +173,7 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
         if (!lack.empty()) cannot_start(lack);
     check_qt_environment([](const std::string& text) { warn(text); });
     prevent_bus_autolaunch();
-    if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_signal_pipe[0] = -1;
+    open_end_signal_pipe();
     const QByteArray path = program_path_bytes();
     module_name_ = base_name(QString::fromLocal8Bit(path));
     title_ = TitleFromPath(path);
@@ -290,17 +224,7 @@ TApplication::TApplication(int& argc, char** argv, const TApplicationSetup& setu
     // the program's name.
     if (!setup.app_id.isEmpty()) QGuiApplication::setDesktopFileName(setup.app_id);
 
-    if (g_signal_pipe[0] >= 0) {
-        end_signal_ = std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
-        QObject::connect(end_signal_.get(), &QSocketNotifier::activated, [this] {
-            deliver([this] {
-                char bytes[16];
-                while (read(g_signal_pipe[0], bytes, sizeof bytes) > 0) {
-                }
-                EndOnRequest();
-            });
-        });
-    }
+    end_signal_ = end_signal_notifier([this] { EndOnRequest(); });
     destroy_watch_ = std::make_unique<DestroyWatch>([this](quintptr window) {
         deliver([this, window] {
             if (main_form_ && main_form_->internalWinId() == window) {
