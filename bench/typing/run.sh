@@ -47,7 +47,8 @@
 #   PROFILES   a folder to keep callgrind's dumps in, for callgrind_annotate:
 #              callgrind.NAME.1 the start-up, then for each kind and pace
 #              the short and the long burst (NAME gestavo or floor); and
-#              "bursts", every burst's cost, frames, damage events and ms
+#              "bursts", every burst's cost, frames, damage events, ms and
+#              dump; bench/typing/per_key_profile.sh reads a pair of dumps
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/../.."
@@ -144,7 +145,8 @@ focus() {  # name, seconds to let it take the focus
 
 # burst NAME PACE COUNT KIND MODE: COUNT keys of KIND, PACE ms apart, to
 # the focused window of NAME; MODE cpu or callgrind. Prints
-# "<cost> <frames> <damage events> <ms the keys took>", the cost the CPU
+# "<cost> <frames> <damage events> <ms the keys took> <callgrind's dump
+# of the burst, or - for cpu>", the cost the CPU
 # nanoseconds or the instructions from just before the first key to
 # $settle s after the last. Two keys go first, not measured, and the
 # measured ones follow within 0.5 s, as the last of them is followed by
@@ -171,7 +173,7 @@ dump() {  # name: dumps and zeroes its counters, prints the instructions since t
   awk '/^summary:/ { print $2 }' "$file"
 }
 burst() {
-  local name=$1 pace=$2 count=$3 kind=$4 mode=$5 sequence=() counter before after t0 t1 k
+  local name=$1 pace=$2 count=$3 kind=$4 mode=$5 sequence=() counter before after t0 t1 k dumped
   for ((k = 0; k < count / 2; k++)); do sequence+=("${first[$kind]}" "${second[$kind]}"); done
   "$repaints" "${wid[$name]}" >"$work/frames" &
   counter=$!
@@ -196,7 +198,9 @@ burst() {
   fi
   kill -USR1 "$counter"
   wait "$counter" || true
-  echo "$((after - before)) $(tail -n 1 "$work/frames") $((t1 - t0))"
+  dumped=-
+  [ "$mode" = cpu ] || dumped=callgrind.$name.$(find "$work" -maxdepth 1 -name "callgrind.$name.*" | wc -l)
+  echo "$((after - before)) $(tail -n 1 "$work/frames") $((t1 - t0)) $dumped"
 }
 
 # measure_keys MODE ROUNDS PACES...: for each kind and pace, ROUNDS rounds
