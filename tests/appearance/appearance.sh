@@ -6,7 +6,7 @@
 # Usage: appearance.sh --program GESTAVO --probe PROBE [condition...] CHECK...
 # Conditions:
 #   --palette light|light-gtk|dark|high-contrast
-#   --fonts liberation|dejavu|nimbus|noto|freesans|urw-gothic
+#   --fonts liberation|dejavu|nimbus|noto|freesans|urw-gothic|lato
 #                      (a private fontconfig with only those files)
 #   --dpi N          Xft.dpi through xrdb on a server started with -noreset
 #   --scale F        device pixel ratio through QT_SCALE_FACTOR
@@ -40,11 +40,15 @@
 #   lines      the calendar's grid lines stand out from its cells as in the
 #              light standard palette (1.98:1 on week cells, 1.73:1 on the
 #              header), to a hundredth
+#   cells      every day number and day name of the calendar keeps its ink
+#              a logical pixel or more inside its cell's grid lines, and the
+#              selected day's highlight holds its number whole
 #   rings      every keyboard stop shows its focus: the pixels that change
 #              by 3:1 or more as the focus comes hold a closed outline round
 #              it (the calendar: round its selected day); no pixel changes
 #              but on the stop and the next one and in their rings (none
-#              round the calendar); each ring is 2 logical pixels wide
+#              round the calendar); each ring is 2 logical pixels wide, and
+#              so is the calendar's frame inside its selected day, closed
 #   inactive   a ring shows only while the window is active: the year
 #              field's ring goes when another window takes the input focus
 #              and comes back with it
@@ -72,7 +76,7 @@ while (($#)); do
     --panel) panels+=("$2"); shift 2 ;;
     --panel-program) panel_program=$2; shift 2 ;;
     --shots) shots=$2; shift 2 ;;
-    contrast|fit|arrows|lines|focus|rings|inactive|error-box|centred) checks+=("$1"); shift ;;
+    contrast|fit|arrows|lines|cells|focus|rings|inactive|error-box|centred) checks+=("$1"); shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -228,6 +232,7 @@ if [ -n "$fonts" ]; then
     nimbus) files=(/usr/share/fonts/opentype/urw-base35/NimbusSans-{Regular,Bold,Italic,BoldItalic}.otf) ;;
     noto) files=(/usr/share/fonts/truetype/noto/NotoSans-{Regular,Bold,Italic,BoldItalic}.ttf) ;;
     freesans) files=(/usr/share/fonts/truetype/freefont/FreeSans{,Bold,Oblique,BoldOblique}.ttf) ;;
+    lato) files=(/usr/share/fonts/truetype/lato/Lato-{Regular,Bold,Italic,BoldItalic}.ttf) ;;
     urw-gothic) files=(/usr/share/fonts/opentype/urw-base35/URWGothic-{Book,Demi,BookOblique,DemiOblique}.otf) ;;
     *) echo "unknown fonts $fonts" >&2; exit 2 ;;
   esac
@@ -355,6 +360,28 @@ for check in "${checks[@]}"; do
       done <"$work/lines.txt"
       [ -s "$work/lines.txt" ] || fail "no grid line measured"
       ;;
+    cells)
+      # With the focus on the next stop, so that the selected day shows
+      # its highlight without the focus frame.
+      activate
+      xdotool key Tab
+      sleep 0.35
+      import -window "$window" "$work/cells.png"
+      xdotool key shift+Tab
+      sleep 0.35
+      "$probe" cells "$work/cells.png" "$work/layout.txt" >"$work/cells.txt"
+      while read -r _ id margin need verdict highlight; do
+        if [ "$verdict" != ok ]; then fail "calendar cell $id: ink $margin from its edges (L,T,R,B), needs $need ($verdict)"
+        else echo "ok: calendar cell $id ink $margin from its edges, needs $need"; fi
+        if [ -n "${highlight:-}" ]; then
+          if awk -v h="${highlight#highlight=}" 'BEGIN{exit !(h < 1.5)}'; then fail "calendar cell $id: no highlight ($highlight)"
+          else echo "ok: calendar cell $id selected, $highlight against the days"; fi
+        fi
+      done <"$work/cells.txt"
+      [ -s "$work/cells.txt" ] || fail "no calendar cell measured"
+      grep '^info day' "$work/layout.txt" || true
+      [ -z "$shots" ] || cp "$work/cells.png" "$work/cells.txt" "$shots/"
+      ;;
     rings)
       # Each keyboard stop in the order Tab takes them, the calendar first
       # (it has the focus at start). Stop k is photographed with the focus
@@ -382,7 +409,7 @@ for check in "${checks[@]}"; do
         result=$("$probe" focus-place "$work/stop-$i.png" "$work/stop-$((i + 1)).png" "$work/layout.txt" "$id" "$next") ||
           { fail "focus place of $id could not be measured"; continue; }
         case $result in
-          "place $id clean"|"place $id clean "*" ok") echo "ok: focus of $id changes only its place: $result" ;;
+          "place $id clean"*" ok") echo "ok: focus of $id changes only its place: $result" ;;
           *) fail "focus of $id from $id to $next: $result" ;;
         esac
       done

@@ -11,6 +11,7 @@
 //         line ID X Y CX CY          a grid line's pixel and a cell's beside it
 //         stop ID X Y W H            a keyboard stop: where its focus must
 //                                    show (the calendar: its selected cell)
+//         cell ID X Y W H [selected] a calendar cell with a text
 //         widget ID X Y W H KIND     a keyboard stop's whole widget; KIND
 //                                    is "own" for the calendar, which shows
 //                                    its focus itself, "ring" for the rest
@@ -39,7 +40,18 @@
 //       side as the run of pixels changed by 3:1 or more just outside it
 //       (exactly at a whole pixel ratio, to a device pixel at another):
 //         place ID clean|stray=PIXELS@WxH+X+Y width=L,T,R,B want=W ok|bad
-//       (no width for the calendar).
+//       For the calendar, which frames its selected day inside the cell,
+//       the frame instead: how many closed one-pixel rings from the
+//       cell's edge inward the focus changes whole by 3:1 or more, to be 2
+//       logical pixels as for a ring:
+//         place ID clean|stray=... frame=N want=W ok|bad
+//   appearance_probe cells SHOT.png LAYOUT.txt
+//       For every calendar cell with a text, in a shot without the
+//       calendar's focus: the ink (the pixels that are not the cell's most
+//       common colour) and its distance from the cell's edges, in device
+//       pixels, against the least a text must keep, the ratio rounded up;
+//       for the selected day also its highlight against the other days:
+//         cell ID margin=L,T,R,B need=N ok|bad|empty [highlight=RATIO]
 //   appearance_probe no-ring SHOT.png REFERENCE.png LAYOUT.txt ID
 //       Whether the ring round stop ID shows in SHOT against REFERENCE, a
 //       shot without it: pixels of the ring's place changed by 3:1 or
@@ -224,18 +236,23 @@ void memo(const QString& id, const QPlainTextEdit* memo) {
 }
 
 void calendar(const QString& id, const TCalendar* calendar) {
-    const QFontMetrics metrics(calendar->font());
+    // The texts as the cells show them: in the cells' font, which is made
+    // smaller for a face too wide or too tall for them.
+    const QFontMetrics metrics(calendar->CellFont());
     double widest = 0;
     int tallest = 0;
     bool header_done = false, day_done = false;
     const GridCell selected = calendar->Selected();
     for (int row = 0; row < 7; ++row) {
         for (int col = 0; col < 7; ++col) {
-            const GridCell cell{col, row};
+            const GridCell cell{row, col};
             const QString cell_text = calendar->CellText(cell);
             if (cell_text.isEmpty()) continue;
             widest = std::max<double>(widest, metrics.horizontalAdvance(cell_text));
-            const QRect rect = in_form(calendar, calendar->CellRect(cell).adjusted(1, 1, -1, -1));
+            const QRect whole = in_form(calendar, calendar->CellRect(cell));
+            std::printf("cell %s.%d.%d %d %d %d %d%s\n", qPrintable(id), row, col, whole.x(), whole.y(), whole.width(),
+                        whole.height(), cell == selected ? " selected" : "");
+            const QRect rect = whole.adjusted(1, 1, -1, -1);
             // A header cell, the selected day, and a day of two broad
             // digits, whose stems reach the full ink colour.
             const int day = calendar->DayAt(cell);
@@ -243,7 +260,10 @@ void calendar(const QString& id, const TCalendar* calendar) {
                 text(id + ".header", rect);
                 header_done = true;
             } else if (row > 0 && cell == selected) {
-                text(id + ".selected", rect);
+                // Inside the focus frame, which the shot shows: the
+                // number against its highlight.
+                text(id + ".selected", whole.adjusted(TCalendar::kFocusFrame, TCalendar::kFocusFrame,
+                                                      -TCalendar::kFocusFrame, -TCalendar::kFocusFrame));
             } else if (row > 0 && !day_done && day >= 20 && day != 21) {
                 text(id + ".day", rect);
                 day_done = true;
@@ -251,6 +271,8 @@ void calendar(const QString& id, const TCalendar* calendar) {
             tallest = std::max(tallest, metrics.tightBoundingRect(cell_text).height());
         }
     }
+    std::printf("info %s cells shown at %.1f of %.1f pt\n", qPrintable(id), QFontInfo(calendar->CellFont()).pointSizeF(),
+                QFontInfo(calendar->font()).pointSizeF());
     // The vertical line between two cells of the header row and of an
     // unselected week row, in the middle of their height, each with a
     // pixel of the cell on its left that no text reaches.
@@ -345,6 +367,12 @@ struct Layout {
     double ratio = 1;
     std::vector<std::pair<std::string, QRect>> texts, arrows, stops;
     std::vector<std::pair<std::string, std::pair<QPoint, QPoint>>> lines;
+    struct Cell {
+        std::string id;
+        QRect rect;
+        bool selected = false;
+    };
+    std::vector<Cell> cells;
     struct Widget {
         QRect rect;
         bool ring = true;
@@ -372,6 +400,11 @@ Layout read_layout(const char* path) {
             std::string how;
             words >> id >> x >> y >> w >> h >> how;
             result.widgets[id] = {QRect(x, y, w, h), how != "own"};
+        } else if (kind == "cell") {
+            int x, y, w, h;
+            std::string mark;
+            words >> id >> x >> y >> w >> h >> mark;
+            result.cells.push_back({id, QRect(x, y, w, h), mark == "selected"});
         } else if (kind == "text" || kind == "arrow" || kind == "stop") {
             int x, y, w, h;
             words >> id >> x >> y >> w >> h;
@@ -403,15 +436,23 @@ int measure_contrast(const char* shot, const char* layout_path) {
         if (counts.empty()) continue;
         const QRgb background =
             std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-        // The ink: the colour farthest in contrast from the background that
-        // covers at least three pixels, so that a stray pixel of a frame
-        // does not count as text.
+        // The ink: the colours from the farthest in contrast from the
+        // background down, until they cover three pixels, so that a stray
+        // pixel or two of a frame do not count as text; the last of them.
+        // Thin light strokes on a dark ground, smoothed, may have no one
+        // shade on three pixels.
+        std::vector<std::pair<double, QRgb>> by_contrast;
+        for (const auto& [colour, n] : counts) by_contrast.emplace_back(contrast(colour, background), colour);
+        std::sort(by_contrast.rbegin(), by_contrast.rend());
         QRgb ink = background;
         double best = 1;
-        for (const auto& [colour, n] : counts) {
-            if (n < 3) continue;
-            const double ratio = contrast(colour, background);
-            if (ratio > best) best = ratio, ink = colour;
+        int covered = 0;
+        for (const auto& [ratio, colour] : by_contrast) {
+            covered += counts[colour];
+            if (covered >= 3) {
+                best = ratio, ink = colour;
+                break;
+            }
         }
         std::printf("contrast %s %.2f #%06x #%06x\n", id.c_str(), best, ink, background);
     }
@@ -527,6 +568,14 @@ QRect device_bounds(QRect r, double ratio) {
     return QRect(left, top, right - left, bottom - top);
 }
 
+// The device pixels a rectangle is filled on: its edges scaled and
+// rounded, as the raster engine fills one without antialiasing.
+QRect filled_rect(QRect r, double ratio) {
+    const int left = int(std::lround(r.x() * ratio)), top = int(std::lround(r.y() * ratio));
+    const int right = int(std::lround((r.x() + r.width()) * ratio)), bottom = int(std::lround((r.y() + r.height()) * ratio));
+    return QRect(left, top, right - left, bottom - top);
+}
+
 // Where a widget's focus may change pixels: on it, and for one with a
 // ring, the ring round it, rounded out, with a device pixel to spare.
 QRect focus_zone(const Layout::Widget& widget, double ratio) {
@@ -570,7 +619,28 @@ int measure_focus_place(const char* focused_path, const char* next_path, const c
     if (stray) std::printf("stray=%d@%dx%d%+d%+d", stray, where.width(), where.height(), where.x(), where.y());
     else std::printf("clean");
     if (!stop->second.ring) {
-        std::printf("\n");
+        // The calendar: the closed rings inside its selected cell, from
+        // the cell's edge (its pixels as the cell is filled: the edges
+        // scaled and rounded) inward, that the focus changes whole.
+        const auto cell = std::find_if(layout.stops.begin(), layout.stops.end(), [&](auto& s) { return s.first == id; });
+        if (cell == layout.stops.end()) {
+            std::printf("\n");
+            return 0;
+        }
+        const QRect edge = filled_rect(cell->second, r);
+        const auto strong = [&](int x, int y) { return contrast(focused.pixel(x, y), next.pixel(x, y)) >= 3.0; };
+        int frame = 0;
+        for (;; ++frame) {
+            const QRect ring = edge.adjusted(frame, frame, -frame, -frame).intersected(focused.rect());
+            if (ring.width() < 3 || ring.height() < 3) break;
+            bool whole = true;
+            for (int x = ring.left(); x <= ring.right(); ++x) whole = whole && strong(x, ring.top()) && strong(x, ring.bottom());
+            for (int y = ring.top(); y <= ring.bottom(); ++y) whole = whole && strong(ring.left(), y) && strong(ring.right(), y);
+            if (!whole) break;
+        }
+        const double want = kRingWidth * r;
+        const bool ok = std::abs(frame - want) <= (r == std::floor(r) ? 0 : 1) && frame >= 2;
+        std::printf(" frame=%d want=%.2f %s\n", frame, want, ok ? "ok" : "bad");
         return 0;
     }
     // Across the middle of each side, from the widget's edge outward: the
@@ -624,6 +694,51 @@ int measure_no_ring(const char* shot_path, const char* reference_path, const cha
     return 0;
 }
 
+int measure_cells(const char* shot, const char* layout_path) {
+    const QImage image = QImage(QString::fromLocal8Bit(shot)).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return 2;
+    const Layout layout = read_layout(layout_path);
+    const double r = layout.ratio;
+    // A text keeps at least a logical pixel from its cell's grid lines:
+    // the ratio's worth of device pixels, rounded up.
+    const int need = std::max(1, int(std::ceil(r - 1e-9)));
+    const auto common = [&](const QRect& rect) {
+        std::map<QRgb, int> counts;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) ++counts[image.pixel(x, y) & 0xffffff];
+        return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    };
+    // The days' own background, the most common colour of the week cells
+    // but the selected one, to hold the highlight against.
+    std::map<QRgb, int> day_backs;
+    for (const auto& cell : layout.cells)
+        if (!cell.selected && cell.id.find(".0.") == std::string::npos)
+            ++day_backs[common(filled_rect(cell.rect, r).intersected(image.rect()))];
+    const QRgb day_back = day_backs.empty() ? 0xffffff
+        : std::max_element(day_backs.begin(), day_backs.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    for (const auto& cell : layout.cells) {
+        const QRect rect = filled_rect(cell.rect, r).intersected(image.rect());
+        if (rect.isEmpty()) continue;
+        const QRgb back = common(rect);
+        QRect ink;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if ((image.pixel(x, y) & 0xffffff) != back) ink |= QRect(x, y, 1, 1);
+        std::printf("cell %s ", cell.id.c_str());
+        if (ink.isNull()) {
+            std::printf("margin=none need=%d empty", need);
+        } else {
+            const int left = ink.left() - rect.left(), top = ink.top() - rect.top();
+            const int right = rect.right() - ink.right(), bottom = rect.bottom() - ink.bottom();
+            const bool ok = std::min({left, top, right, bottom}) >= need;
+            std::printf("margin=%d,%d,%d,%d need=%d %s", left, top, right, bottom, need, ok ? "ok" : "bad");
+        }
+        if (cell.selected) std::printf(" highlight=%.2f", contrast(back, day_back));
+        std::printf("\n");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -635,11 +750,12 @@ int main(int argc, char** argv) {
     if (mode == "contrast" && argc == 4) return measure_contrast(argv[2], argv[3]);
     if (mode == "arrows" && argc == 4) return measure_arrows(argv[2], argv[3]);
     if (mode == "lines" && argc == 4) return measure_lines(argv[2], argv[3]);
+    if (mode == "cells" && argc == 4) return measure_cells(argv[2], argv[3]);
     if (mode == "focus-ring" && argc == 6) return measure_focus_ring(argv[2], argv[3], argv[4], argv[5]);
     if (mode == "focus-place" && argc == 7) return measure_focus_place(argv[2], argv[3], argv[4], argv[5], argv[6]);
     if (mode == "no-ring" && argc == 6) return measure_no_ring(argv[2], argv[3], argv[4], argv[5]);
     std::fprintf(stderr,
-                 "usage: appearance_probe layout | contrast SHOT LAYOUT | arrows SHOT LAYOUT | lines SHOT LAYOUT"
+                 "usage: appearance_probe layout | contrast SHOT LAYOUT | arrows SHOT LAYOUT | lines SHOT LAYOUT | cells SHOT LAYOUT"
                  " | focus-ring FOCUSED UNFOCUSED LAYOUT ID | focus-place FOCUSED NEXT LAYOUT ID NEXT-ID"
                  " | no-ring SHOT REFERENCE LAYOUT ID\n");
     return 2;
