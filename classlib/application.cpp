@@ -5,10 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
-#if __has_include(<xcb/xproto.h>)
-#include <xcb/xproto.h>
-#define GESTAVO_WATCH_X11_DESTROY 1
-#endif
 
 #include <algorithm>
 #include <array>
@@ -35,6 +31,7 @@
 
 #include "classlib/accessible.h"
 #include "classlib/control.h"
+#include "classlib/display_watch.h"
 #include "classlib/end_signals.h"
 #include "classlib/fontmatch.h"
 #include "classlib/forms.h"
@@ -51,80 +48,6 @@ namespace {
 constexpr int kMaxMessageLength = 255;
 constexpr int kMaxCaptionLength = 63;
 constexpr int kMaxClassNameLength = 31;
-
-// While Qt starts it connects to the display and waits for its answer,
-// with no limit of its own. This ends the process with the cannot-start
-// line when Qt has not started within the time, from a thread of its own
-// (writing a line made beforehand and calling _exit(), as the signal
-// handler does), and does nothing once it is destroyed.
-constexpr auto kDisplayAnswerTime = std::chrono::seconds(10);
-
-class DisplayWatch {
-public:
-    DisplayWatch() {
-        // The display by the name the user gave it; Wayland's where X11's
-        // is not set.
-        const char* x11 = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        const std::string display = x11 && *x11 ? std::string("display ") + x11
-                                    : wayland && *wayland ? std::string("display ") + wayland
-                                                          : std::string("the display");
-        line_.Set(cannot_start_line("could not connect to " + display + ": it did not answer within " +
-                                    std::to_string(kDisplayAnswerTime.count()) + " s"));
-        try {
-            thread_ = std::thread([this] { Watch(); });
-        } catch (const std::system_error&) {
-            // No thread to spare: the start goes on unwatched.
-        }
-    }
-    ~DisplayWatch() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        woken_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
-    DisplayWatch(const DisplayWatch&) = delete;
-    DisplayWatch& operator=(const DisplayWatch&) = delete;
-
-private:
-    void Watch() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (woken_.wait_for(lock, kDisplayAnswerTime, [this] { return done_; })) return;
-        write_prepared(line_);
-        _exit(255);
-    }
-
-    PreparedLine line_;
-    std::mutex mutex_;
-    std::condition_variable woken_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
-// Notices when the X server destroys a window of ours that we did not
-// destroy ourselves (a tool like `xdotool windowclose`).
-class DestroyWatch : public QAbstractNativeEventFilter {
-public:
-    explicit DestroyWatch(std::function<void(quintptr)> destroyed) : destroyed_(std::move(destroyed)) {}
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-#ifdef GESTAVO_WATCH_X11_DESTROY
-        if (type != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY)
-            destroyed_(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
-#else
-        // Built without X11's protocol headers: nothing to read the event by.
-        (void)type;
-        (void)message;
-#endif
-        return false;
-    }
-
-private:
-    std::function<void(quintptr)> destroyed_;
-};
 
 QByteArray program_path_bytes() {
     char buffer[4096];
