@@ -41,8 +41,9 @@
 #              light standard palette (1.98:1 on week cells, 1.73:1 on the
 #              header), to a hundredth
 #   cells      every day number and day name of the calendar keeps its ink
-#              a logical pixel or more inside its cell's grid lines, and the
-#              selected day's highlight holds its number whole
+#              2 logical pixels (the focus frame's width) or more inside its
+#              cell's grid lines, and the selected day's highlight holds its
+#              number whole
 #   rings      every keyboard stop shows its focus: the pixels that change
 #              by 3:1 or more as the focus comes hold a closed outline round
 #              it (the calendar: round its selected day); no pixel changes

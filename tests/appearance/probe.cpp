@@ -49,7 +49,8 @@
 //       For every calendar cell with a text, in a shot without the
 //       calendar's focus: the ink (the pixels that are not the cell's most
 //       common colour) and its distance from the cell's edges, in device
-//       pixels, against the least a text must keep, the ratio rounded up;
+//       pixels, against the least a text must keep, the focus frame's 2
+//       logical pixels in whole device pixels;
 //       for the selected day also its highlight against the other days:
 //         cell ID margin=L,T,R,B need=N ok|bad|empty [highlight=RATIO]
 //   appearance_probe no-ring SHOT.png REFERENCE.png LAYOUT.txt ID
@@ -699,9 +700,10 @@ int measure_cells(const char* shot, const char* layout_path) {
     if (image.isNull()) return 2;
     const Layout layout = read_layout(layout_path);
     const double r = layout.ratio;
-    // A text keeps at least a logical pixel from its cell's grid lines:
-    // the ratio's worth of device pixels, rounded up.
-    const int need = std::max(1, int(std::ceil(r - 1e-9)));
+    // A text keeps clear of its cell's grid lines by the width of the
+    // focus frame drawn inside the selected day, two logical pixels, as
+    // whole device pixels, rounded down: so that it meets neither.
+    const int need = std::max(2, int(std::floor(2 * r + 1e-9)));
     const auto common = [&](const QRect& rect) {
         std::map<QRgb, int> counts;
         for (int y = rect.top(); y <= rect.bottom(); ++y)
