@@ -39,6 +39,8 @@ package_test_needs=(
   locales           # the locale group compiles de_DE, he_IL and ar_EG from its sources
   fonts-liberation  # the window's tests measure its text in the faces of Arial and Times New Roman
   fonts-noto-core   # the class library's tests measure in the desktop's sans-serif, Noto Sans
+  # the calendar's tests fit its texts in faces of other heights:
+  fonts-dejavu-core fonts-urw-base35 fonts-freefont-ttf fonts-lato
 )
 printf '%s\n' "${package_test_needs[@]}" | LC_ALL=C sort -u >"$work/package_test_needs"
 
