@@ -1,29 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classlib/application.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <mutex>
-#include <new>
-#include <string_view>
-#include <system_error>
-#include <thread>
+#include <string>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -33,6 +17,7 @@
 #include "classlib/control.h"
 #include "classlib/display_watch.h"
 #include "classlib/end_signals.h"
+#include "classlib/error_box.h"
 #include "classlib/fontmatch.h"
 #include "classlib/forms.h"
 #include "classlib/messages.h"
@@ -45,10 +30,6 @@ TApplication* Application = nullptr;
 
 namespace {
 
-constexpr int kMaxMessageLength = 255;
-constexpr int kMaxCaptionLength = 63;
-constexpr int kMaxClassNameLength = 31;
-
 QByteArray program_path_bytes() {
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -57,24 +38,6 @@ QByteArray program_path_bytes() {
 }
 
 QString base_name(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
-
-// A message box that stands centred over the window it belongs to. A
-// message box settles its size only as it is shown, after Qt has placed
-// it by the size it had before; so it is placed again then, still before
-// it is mapped.
-class CentredMessageBox : public QMessageBox {
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        QMessageBox::showEvent(event);
-        const QWidget* owner = parentWidget();
-        if (!owner || !owner->isVisible()) return;
-        const QPoint centre = owner->geometry().center();
-        move(centre.x() - width() / 2, centre.y() - height() / 2);
-    }
-};
 
 }  // namespace
 
@@ -223,18 +186,12 @@ void TApplication::ShowException(const ErrorInfo& error) {
         error_sink_->Report(error);
         return;
     }
-    QString text = QString::fromStdString(error.message).left(kMaxMessageLength);
-    text += u'.';
     QWidget* active = QApplication::activeWindow();
     // The box stands over the window the user works in, centred on it,
     // rather than over the hidden application window at the screen's
     // corner.
     QWidget* owner = active ? active : main_form_ && main_form_->isVisible() ? main_form_ : handle_.get();
-    CentredMessageBox box(QMessageBox::Critical, title_.left(kMaxCaptionLength), text, QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setObjectName(QStringLiteral("ErrorBox"));
-    box.exec();
+    show_error_box(error.message, title_, owner);
     if (active) {
         active->activateWindow();
         active->raise();
@@ -242,12 +199,7 @@ void TApplication::ShowException(const ErrorInfo& error) {
 }
 
 QString TApplication::FatalText(const ErrorInfo& error, const QString& module_name) {
-    QString message = QString::fromStdString(error.message);
-    const QString period = message.endsWith(u'.') ? QString() : QStringLiteral(".");
-    const QString location = error.location.empty() ? QStringLiteral("?") : QString::fromStdString(error.location);
-    return QStringLiteral("Exception ") + QString::fromStdString(error.class_name).left(kMaxClassNameLength) +
-           QStringLiteral(" in\nmodule ") + module_name + QStringLiteral(" at ") + location +
-           QStringLiteral(".\n") + message + period + QStringLiteral("\n");
+    return fatal_text(error, module_name);
 }
 
 void TApplication::ShowFatal(const ErrorInfo& error) {
@@ -257,12 +209,7 @@ void TApplication::ShowFatal(const ErrorInfo& error) {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.setObjectName(QStringLiteral("FatalBox"));
-    box.exec();
+    show_fatal_box(text);
 }
 
 }  // namespace gestavo
