@@ -31,7 +31,7 @@ test_packages=(
   qt6-wayland weston file qt6-base-private-dev
   qt6-gtk-platformtheme fonts-dejavu-core fonts-urw-base35 fonts-noto-core
   x11-xserver-utils openbox qt6ct
-  xserver-xorg-core xserver-xorg-video-dummy fonts-freefont-ttf
+  xserver-xorg-core xserver-xorg-video-dummy fonts-freefont-ttf fonts-lato
   lintian man-db librsvg2-bin
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi orca procps dconf-cli
   locales
