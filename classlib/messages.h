@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's lines on standard error: the one line of a start that
-// failed ("gestavo: cannot start: ..."), its warnings, and Qt's messages
-// as such warning lines, each beginning as the program asks
-// (TApplicationSetup). While Qt's platform starts, Qt's messages (and
-// libwayland's) are held back, to be the reason of that one line when
-// the start fails. Every text is written as it is, never as a format.
+// failed (the program's "cannot start" words, then the reason), its
+// warnings, and Qt's messages as such warning lines, each beginning as
+// the program asks (TApplicationSetup). While Qt's platform starts, Qt's
+// messages (and libwayland's) are held back, to be the reason of that one
+// line when the start fails. Every text is written as it is, never as a format.
 #pragma once
 
 #include <algorithm>
