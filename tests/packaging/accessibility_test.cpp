@@ -632,24 +632,29 @@ std::vector<RecordedEvent> announcement_events() {
 }
 
 // Makes the changes `gap_ms` apart, as keys typed or held down make them,
-// and expects nothing said while they go on. Gives the moment just before
-// the last change, or nothing when the machine held the test back for
-// the edit's whole wait between two changes: the edit then rightly spoke
-// between them, so that was not one burst, and the caller tries again.
-std::optional<Clock::time_point> burst(const std::vector<std::function<void()>>& changes, int gap_ms) {
-    Clock::time_point before_change;
+// and expects nothing said while they go on. The edit's wait starts anew
+// with each change of its text (`text`); a change that leaves the text as
+// it was (a cycle-length step may) does not start it. Gives the moment
+// just before the last change of the text, or nothing when the machine
+// held the test back for the edit's whole wait after one: the edit then
+// rightly spoke, so that was not one burst, and the caller tries again.
+std::optional<Clock::time_point> burst(const std::vector<std::function<void()>>& changes, int gap_ms,
+                                       const std::function<QString()>& text) {
+    std::optional<Clock::time_point> last_change;
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        before_change = Clock::now();
+        const QString was = text();
+        const Clock::time_point before_change = Clock::now();
         changes[i]();
+        if (text() != was) last_change = before_change;
         QTest::qWait(gap_ms);
-        const double stood = ms(Clock::now() - before_change);
-        if (stood >= kNoSoonerMs) return std::nullopt;
+        if (last_change && ms(Clock::now() - *last_change) >= kNoSoonerMs) return std::nullopt;
         const std::vector<RecordedEvent> said = announcement_events();
         EXPECT_TRUE(said.empty()) << "\"" << (said.empty() ? "" : said[0].name.toStdString()) << "\" said "
                                   << ms(said.empty() ? Clock::duration() : said[0].when - before_change)
                                   << " ms after change " << i << ", while the changes went on";
     }
-    return before_change;
+    EXPECT_TRUE(last_change) << "the changes left the text as it was";
+    return last_change;
 }
 
 TEST_F(EditAccessibleTest, ABurstOfChangesIsAnnouncedOnceItHasStayedWithTheTextItEndsOn) {
@@ -665,7 +670,7 @@ TEST_F(EditAccessibleTest, ABurstOfChangesIsAnnouncedOnceItHasStayedWithTheTextI
         edit->SetText("Sun 25, May 1997");
         edit->SetAnnounceChanges(true);
         accessibility_events().clear();
-        last_change = burst(changes, 100);
+        last_change = burst(changes, 100, [this] { return edit->text(); });
     }
     ASSERT_TRUE(last_change) << "in " << kBurstTries << " tries the machine never let four changes come 0.1 s apart";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Announcements().empty(); }, kLateMs));
@@ -799,7 +804,8 @@ TEST_F(WindowAccessibleNames, AYearStepAnnouncesTheNewDueDateOnce) {
 }
 
 TEST_F(WindowAccessibleNames, StepsInQuickSuccessionAnnounceTheLastDueDateOnce) {
-    // A key held down steps every 0.1 s; each step is a new due date.
+    // A key held down steps every 0.1 s; each year step is a new due date,
+    // every second cycle-length step too.
     FrmSetup->Show();
     QCoreApplication::processEvents();
     for (TSpinEdit* field : {FrmSetup->year, FrmSetup->cycle_length}) {
@@ -808,11 +814,12 @@ TEST_F(WindowAccessibleNames, StepsInQuickSuccessionAnnounceTheLastDueDateOnce) 
         const std::vector<std::function<void()>> steps(4, [field] { field->StepUp(); });
         std::optional<Clock::time_point> last_step;
         for (int attempt = 0; attempt < kBurstTries && !last_step; ++attempt) {
-            // Nothing waiting to be said: the due date as it stands counts
-            // as said.
+            // From the number the test started with, with nothing waiting
+            // to be said: the due date as it stands counts as said.
+            while (field->Value() > start) field->StepDown();
             FrmSetup->Due_date->SetAnnounceChanges(true);
             accessibility_events().clear();
-            last_step = burst(steps, 50);
+            last_step = burst(steps, 50, [] { return FrmSetup->Due_date->text(); });
         }
         ASSERT_TRUE(last_step) << "in " << kBurstTries << " tries the machine never let four steps come 50 ms apart";
         const QString text = QString::fromStdString(FrmSetup->Due_date->Text());
