@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The private session (tests/support/private_session.py) as a developer
+runs it by hand, outside CTest: from a terminal of a full desktop session.
+
+    session_test.py CASE
+
+CASE:
+- desktop: the command sees none of the variables by which a desktop
+  session leads to its services (displays, buses, screen reader's speech,
+  sound, keyrings and agents, input methods, the desktop's name and
+  toolkit modules), whichever way the session is run.
+- quick_end: a command that has ended leaves the session at once: the
+  launcher waits for nothing once nothing of it runs. Taken on the
+  quickest of up to eight tries, from the command's last moment to the
+  launcher's exit, against a bound well above what that takes on a busy
+  machine and below the session's own waits for what was left running.
+"""
+
+import json
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+LAUNCHER = [sys.executable, os.path.join(HERE, "..", "support", "private_session.py")]
+OPTIONS = (["--no-namespace", "--dbus"], ["--dbus"], ["--no-namespace"], [])
+
+# A desktop session's variables as GNOME, KDE and a plain X11 or Wayland
+# session export them, with values that name nothing on this machine.
+DESKTOP = {
+    "DISPLAY": ":4321",
+    "XAUTHORITY": "/nonexistent/caller/.Xauthority",
+    "WAYLAND_DISPLAY": "wayland-4321",
+    "WAYLAND_SOCKET": "9",
+    "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/caller/bus",
+    "AT_SPI_BUS_ADDRESS": "unix:path=/nonexistent/caller/at-spi",
+    "SESSION_MANAGER": "local/caller:@/tmp/.ICE-unix/4321,unix/caller:/tmp/.ICE-unix/4321",
+    "SPEECHD_ADDRESS": "unix_socket:/nonexistent/caller/speechd.sock",
+    "SPEECHD_HOST": "caller.invalid",
+    "SPEECHD_PORT": "6560",
+    "SPEECHD_SOCKET": "/nonexistent/caller/speechd.sock",
+    "SPEECHD_CMD": "/nonexistent/caller/speech-dispatcher",
+    "PULSE_SERVER": "unix:/nonexistent/caller/pulse/native",
+    "PULSE_COOKIE": "/nonexistent/caller/.pulse-cookie",
+    "PIPEWIRE_REMOTE": "/nonexistent/caller/pipewire-0",
+    "GNOME_KEYRING_CONTROL": "/nonexistent/caller/keyring",
+    "SSH_AUTH_SOCK": "/nonexistent/caller/ssh",
+    "GPG_AGENT_INFO": "/nonexistent/caller/gnupg/S.gpg-agent:0:1",
+    "XDG_SESSION_ID": "4321",
+    "XDG_SESSION_TYPE": "x11",
+    "XDG_SESSION_CLASS": "user",
+    "XDG_SESSION_DESKTOP": "gnome",
+    "XDG_CURRENT_DESKTOP": "GNOME",
+    "XDG_SEAT": "seat0",
+    "XDG_VTNR": "2",
+    "DESKTOP_SESSION": "gnome",
+    "GNOME_DESKTOP_SESSION_ID": "this-is-deprecated",
+    "KDE_FULL_SESSION": "true",
+    "KDE_SESSION_VERSION": "5",
+    "GTK_MODULES": "gail:atk-bridge",
+    "GTK3_MODULES": "xapp-gtk3-module",
+    "XMODIFIERS": "@im=ibus",
+    "GTK_IM_MODULE": "ibus",
+    "QT_IM_MODULE": "ibus",
+}
+
+# The quickest end, command to launcher, must stay below this (seconds).
+QUICK_END = 0.75
+TRIES = 8
+
+failures = []
+
+
+def check(condition, text):
+    if not condition:
+        failures.append(text)
+        print("FAIL: " + text, flush=True)
+
+
+def case_desktop():
+    env = dict(os.environ, **DESKTOP)
+    script = "import json, os; print(json.dumps({k: os.environ.get(k) for k in %r}))" % (sorted(DESKTOP),)
+    for options in OPTIONS:
+        proc = subprocess.run(LAUNCHER + options + ["--", sys.executable, "-c", script], env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        check(proc.returncode == 0, "%s: exit %s: %s" % (options, proc.returncode, proc.stderr))
+        if proc.returncode != 0:
+            continue
+        seen = json.loads(proc.stdout.strip().splitlines()[-1])
+        for name, value in sorted(seen.items()):
+            if name == "DBUS_SESSION_BUS_ADDRESS" and "--dbus" in options and value != DESKTOP[name]:
+                continue  # the session's own bus
+            check(value is None, "%s: the command sees the desktop's %s=%s" % (options, name, value))
+
+
+def case_quick_end():
+    # The command's last moment, on the clock that every process shares.
+    script = "import time; print(time.clock_gettime(time.CLOCK_MONOTONIC), flush=True)"
+    for options in OPTIONS:
+        ends = []
+        for _ in range(TRIES):
+            proc = subprocess.run(LAUNCHER + options + ["--", sys.executable, "-c", script],
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+            gone = time.clock_gettime(time.CLOCK_MONOTONIC)
+            check(proc.returncode == 0, "%s: exit %s: %s" % (options, proc.returncode, proc.stderr))
+            if proc.returncode != 0:
+                break
+            ends.append(gone - float(proc.stdout.strip().splitlines()[-1]))
+            if ends[-1] < QUICK_END:
+                break
+        if ends:
+            check(min(ends) < QUICK_END, "%s: the launcher ended %.2f s after its command at the quickest of %d "
+                  "tries, not within %.2f s: it waits for what has ended" % (options, min(ends), len(ends), QUICK_END))
+
+
+def main(argv):
+    cases = {"desktop": case_desktop, "quick_end": case_quick_end}
+    if len(argv) != 2 or argv[1] not in cases:
+        print(__doc__, file=sys.stderr)
+        return 2
+    cases[argv[1]]()
+    if failures:
+        return 1
+    print("ok: " + argv[1])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
