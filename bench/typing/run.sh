@@ -338,3 +338,9 @@ for kind in $kinds; do
       '{ printf "| %s | under callgrind | %s ms | %.3f | %.1f | %.0f k |\n", l, p, $2, $3, $1 / 1000 }' "$f"
   done
 done
+shared=$(cat "$work"/keys.*.gestavo.* 2>/dev/null | awk '$2 < 0.95 { n++ } END { print n + 0 }')
+if [ "$shared" -gt 0 ]; then
+  echo
+  echo "At least one pace gave fewer repaints than keys: there keys shared repaints, and their figures"
+  echo "per key are below what typed keys cost."
+fi
