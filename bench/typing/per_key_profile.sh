@@ -6,29 +6,25 @@
 # function, the difference divided by the number of keys between them.
 # What the bursts' start and end cost cancels out, as in the table.
 #
-# Usage: bench/typing/per_key_profile.sh SHORT LONG KEYS [inclusive|self] [LINES]
+# Usage: bench/typing/per_key_profile.sh SHORT LONG KEYS [LINES]
 #   SHORT, LONG  callgrind dumps, e.g. DIR/callgrind.gestavo.6 and .7
 #   KEYS         keys of the long burst less those of the short (100 by
 #                default in run.sh: 120 and 20)
-#   inclusive    (default) each function with all it calls; self: only
-#                its own instructions
 #   LINES        how many functions to print (default 40)
-# Prints instructions per key and the function, the most first.
+# Prints instructions per key of each function with all it calls
+# (callgrind_annotate --inclusive=yes), the most first. Its figures of a
+# function's own instructions (--inclusive=no) are not usable for dumps
+# taken while the program runs: they give main() nearly all.
 set -euo pipefail
-[ $# -ge 3 ] || { sed -n '3,16p' "$0" >&2; exit 2; }
-short=$(realpath "$1") long=$(realpath "$2") keys=$3 mode=${4:-inclusive} lines=${5:-40}
-case $mode in
-  inclusive) option=--inclusive=yes ;;
-  self) option=--inclusive=no ;;
-  *) echo "per_key_profile.sh: inclusive or self, not $mode" >&2; exit 2 ;;
-esac
+[ $# -ge 3 ] || { sed -n '3,18p' "$0" >&2; exit 2; }
+short=$(realpath "$1") long=$(realpath "$2") keys=$3 lines=${4:-40}
 # callgrind_annotate prints "1,234,567 (12.34%)  file:function [object]"
 # per function and source file (a function with inlined code of headers
 # has several); with threshold 100 every one is listed. Summed here per
 # function, without the file and object. Run from / : in the source tree
 # callgrind_annotate lists the functions of the sources it finds twice.
 listing() {
-  (cd / && callgrind_annotate "$option" --auto=no --threshold=100 "$1" 2>/dev/null) |
+  (cd / && callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$1" 2>/dev/null) |
     awk '/^ *[0-9][0-9,]* \( *[0-9.]+%\) / {
       n = $1; gsub(",", "", n)
       sub(/^ *[0-9,]+ +\( *[0-9.]+%\) +/, ""); sub(/ \[[^]]*\]$/, "")
