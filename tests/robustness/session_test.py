@@ -15,12 +15,20 @@ CASE:
   quickest of up to eight tries, from the command's last moment to the
   launcher's exit, against a bound well above what that takes on a busy
   machine and below the session's own waits for what was left running.
+- escaped: a process that the session's first process no longer holds
+  (that first process killed under it) still carries the session's token:
+  the launcher names it, ends it and fails.
+- setting_up: SIGINT while the session's X server starts (a stand-in
+  Xvfb that never answers): the launcher ends at once with 130, says so,
+  removes its folder and never runs the command.
 """
 
 import json
 import os
+import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -115,8 +123,85 @@ def case_quick_end():
                   "tries, not within %.2f s: it waits for what has ended" % (options, min(ends), len(ends), QUICK_END))
 
 
+def gone_within(pid, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    return True
+        except OSError:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def case_escaped():
+    with tempfile.TemporaryDirectory(prefix="gestavo-session-test-") as marks:
+        started = os.path.join(marks, "started")
+        # The command starts a child in a session of its own, names it,
+        # and kills the session's first process, its parent.
+        script = ("import os, signal, subprocess; "
+                  "c = subprocess.Popen(['sleep', '600'], start_new_session=True); "
+                  "open(%r, 'w').write(str(c.pid)); os.kill(os.getppid(), signal.SIGKILL)" % started)
+        proc = subprocess.run(LAUNCHER + ["--no-namespace", "--", sys.executable, "-c", script],
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        if not os.path.exists(started):
+            check(False, "the command did not start its child: exit %s: %s" % (proc.returncode, proc.stderr))
+            return
+        with open(started) as f:
+            child = int(f.read())
+        ended = gone_within(child, 5)
+        if not ended:
+            os.kill(child, signal.SIGKILL)
+        check(ended, "the escaped child %d still runs after the launcher ended" % child)
+        check("still running after the session ended: %d" % child in proc.stdout,
+              "the escaped child is not named: %r" % proc.stdout)
+        check(proc.returncode != 0, "the launcher ended with 0 after a process escaped it")
+
+
+def case_setting_up():
+    with tempfile.TemporaryDirectory(prefix="gestavo-session-test-") as stand_in:
+        # An Xvfb that starts and never gives its display's number.
+        xvfb = os.path.join(stand_in, "Xvfb")
+        with open(xvfb, "w") as f:
+            f.write("#!/bin/sh\necho $$ >%s/pid\nexec sleep 600\n" % stand_in)
+        os.chmod(xvfb, 0o755)
+        ran = os.path.join(stand_in, "ran")
+        env = dict(os.environ, PATH=stand_in + os.pathsep + os.environ.get("PATH", ""), TMPDIR=stand_in)
+        proc = subprocess.Popen(LAUNCHER + ["--display", "640x480", "--", "touch", ran], env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(os.path.join(stand_in, "pid")) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.2)
+        proc.send_signal(signal.SIGINT)
+        try:
+            out, err = proc.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, err = proc.communicate()
+            check(False, "the launcher did not end within 10 s of SIGINT while its X server started")
+        check(proc.returncode == 130, "exit %s after SIGINT while setting up, not 130" % proc.returncode)
+        check("interrupted by SIGINT" in err, "no word of the interruption: %r" % err)
+        check(not os.path.exists(ran), "the command ran after the interruption")
+        left = [name for name in os.listdir(stand_in) if name.startswith("gestavo-session-")]
+        check(not left, "the session's folder is left: %s" % left)
+        try:
+            with open(os.path.join(stand_in, "pid")) as f:
+                server = int(f.read())
+        except (OSError, ValueError):
+            server = None
+        if server is not None:
+            ended = gone_within(server, 5)
+            if not ended:
+                os.kill(server, signal.SIGKILL)
+            check(ended, "the starting X server %d outlives the launcher" % server)
+
+
 def main(argv):
-    cases = {"desktop": case_desktop, "quick_end": case_quick_end}
+    cases = {"desktop": case_desktop, "quick_end": case_quick_end, "escaped": case_escaped,
+             "setting_up": case_setting_up}
     if len(argv) != 2 or argv[1] not in cases:
         print(__doc__, file=sys.stderr)
         return 2
