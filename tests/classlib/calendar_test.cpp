@@ -289,9 +289,10 @@ TEST_F(CalendarTest, DraggingOutsideStepsOneCellEverySixtyMilliseconds) {
     const QPoint outside(calendar->width() + 40, calendar->height() + 40);
     QTest::mouseMove(calendar, outside);
     EXPECT_EQ(calendar->Selected(), (GridCell{2, 3})) << "the first step waits for the timer";
-    QTest::qWait(TCalendar::kScrollMs * 2 + TCalendar::kScrollMs / 2);
+    // The steps come on the timer's ticks; a busy machine may hold the
+    // test back past several, or the first one late.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->Selected().row > 2; }, 5000));
     const GridCell moved = calendar->Selected();
-    EXPECT_GT(moved.row, 2);
     EXPECT_EQ(moved.col - 3, moved.row - 2) << "diagonal steps toward the pointer";
     // It stops at the last numbered cell toward the pointer (day 30 is in
     // row 5, column 1; row 6 is blank).

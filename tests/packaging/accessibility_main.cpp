@@ -14,13 +14,6 @@
 // handlers (a "cannot start" line before a window is shown, a close of the
 // windows after) never run and no test fails for it.
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <array>
-#include <string_view>
-#include <thread>
 
 #include <QAccessible>
 #include <QByteArray>
@@ -30,6 +23,7 @@
 
 #include "accessibility_events.h"
 #include "classlib/application.h"
+#include "tests/support/stop_signals.h"
 #include "ui/Setupdlg.h"
 
 namespace gestavo {
@@ -54,45 +48,13 @@ void record_event(QAccessibleEvent* event) {
     accessibility_events().push_back(recorded);
 }
 
-constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
-
-// Blocks the stop signals in this thread, and so in every thread started
-// from it, and waits for them on a thread of its own. A signal ignored at
-// the start stays ignored.
-void end_on_stop_signals() {
-    static sigset_t stop;
-    sigemptyset(&stop);
-    for (const int number : kStopSignals) {
-        struct sigaction current {};
-        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-        sigaddset(&stop, number);
-    }
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    std::thread([] {
-        int number = 0;
-        if (sigwait(&stop, &number) != 0) return;
-        const std::string_view name = number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "SIGHUP";
-        for (const std::string_view part : {std::string_view("accessibility_tests: interrupted by "), name,
-                                            std::string_view("; the run is incomplete\n")})
-            [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, part.data(), part.size());
-        // Ended by the signal itself, so that whoever started the run sees it.
-        signal(number, SIG_DFL);
-        sigset_t one;
-        sigemptyset(&one);
-        sigaddset(&one, number);
-        raise(number);
-        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-        _exit(128 + number);
-    }).detach();
-}
-
 }  // namespace
 }  // namespace gestavo
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    gestavo::end_on_stop_signals();
+    gestavo::test::end_on_stop_signals("accessibility_tests");
     gestavo::TApplication application(argc, argv, {});
     // Nothing here installs the factory itself: the window does, as it
     // does in the program, and the tests' lone calendars rely on that.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main of the in-process GUI tests: one application object, on Qt's
-// offscreen platform unless another is asked for; the bell counted; and a
-// watch on modal boxes that nobody answers.
+// offscreen platform unless another is asked for; the bell counted; a
+// watch on modal boxes that nobody answers; and Ctrl-C taken as the
+// run's interruption.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include "classlib/application.h"
+#include "tests/support/stop_signals.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -80,6 +82,7 @@ int gestavo::test::bells() { return g_bells; }
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    gestavo::test::end_on_stop_signals(argc > 0 ? argv[0] : "test");
     // No program's identity: no app id, no icon.
     gestavo::TApplication application(argc, argv, {});
     BoxWatch watch;
