@@ -169,6 +169,17 @@ std::optional<int> TComboBox::KeyTarget(const QKeyEvent* event) const {
     return target;
 }
 
+bool TComboBox::event(QEvent* event) {
+    // The keys that pick entries come again and again: the edit field's
+    // answer to whether it takes them before shortcuts is kept.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (QLineEdit* editor = lineEdit(); editor && KeyTarget(key))
+            return pick_key_overrides_.Answer(key, editor->isReadOnly(), [&] { return QComboBox::event(event); });
+    }
+    return QComboBox::event(event);
+}
+
 void TComboBox::keyPressEvent(QKeyEvent* event) {
     // The closed list moves its selection with the keys itself, so that a
     // key that moves it raises exactly one change and one that cannot move

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "classlib/control.h"
+#include "classlib/stdctrls.h"
 
 namespace gestavo {
 
@@ -38,6 +39,7 @@ public:
     bool SetEvent(const std::string& name, TNotifyEvent handler) override;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -59,6 +61,7 @@ private:
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
     bool fitting_ = false;
     QString shown_;  // the entry shown when it last changed
+    ShortcutOverrideAnswers pick_key_overrides_;
 };
 
 }  // namespace gestavo

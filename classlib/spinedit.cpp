@@ -322,6 +322,17 @@ bool is_step_key(const QKeyEvent& event) {
 
 }  // namespace
 
+bool TSpinEdit::event(QEvent* event) {
+    // The step keys come again and again: the line edit's answer to
+    // whether it takes them before shortcuts is kept.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (is_step_key(*key))
+            return step_key_overrides_.Answer(key, isReadOnly(), [&] { return QLineEdit::event(event); });
+    }
+    return QLineEdit::event(event);
+}
+
 void TSpinEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (is_step_key(*event)) {

@@ -14,6 +14,7 @@
 
 #include "classlib/backdrop.h"
 #include "classlib/control.h"
+#include "classlib/stdctrls.h"
 
 namespace gestavo {
 
@@ -99,6 +100,7 @@ public:
     static bool AcceptsChar(QChar c);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -120,6 +122,7 @@ private:
     std::int32_t increment_ = 1;
     bool fitting_ = false;
     PanelBackdrop backdrop_;
+    ShortcutOverrideAnswers step_key_overrides_;
 };
 
 }  // namespace gestavo
