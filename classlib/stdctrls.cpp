@@ -387,6 +387,17 @@ TBevel::TBevel(QWidget* parent) : QFrame(parent), TControl(this) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void TBevel::paintEvent(QPaintEvent* event) {
+    // The frame's lines lie within its width of the edges. A repaint well
+    // inside them, by a pixel more than the frame's width so that no line
+    // drawn at a fractional scale reaches in, would draw nothing.
+    const int margin = frameWidth() + 1;
+    const QRect inside = rect().adjusted(margin, margin, -margin, -margin);
+    for (const QRect& part : event->region()) {
+        if (!inside.contains(part)) return QFrame::paintEvent(event);
+    }
+}
+
 void TBevel::SetProperty(const std::string& name, const DefValue& value) {
     if (name == "Shape") {
         static constexpr Choice<int> kShapes[] = {

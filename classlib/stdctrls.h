@@ -188,13 +188,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A sunken frame.
+// A sunken frame. Inside the frame it paints nothing: controls that lie
+// over it and repaint (a list showing a new entry) leave it unpainted.
 class TBevel : public QFrame, public TControl {
 public:
     explicit TBevel(QWidget* parent);
     const char* ClassName() const override { return "TBevel"; }
     bool TakesFocus() const override { return false; }
     void SetProperty(const std::string& name, const DefValue& value) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace gestavo
