@@ -34,6 +34,13 @@ while IFS= read -r path || [ -n "$path" ]; do
   if [ ! -e "$target" ] && [ ! -L "$target" ]; then
     continue
   fi
+  # An install writes files and links, never a directory: a directory named
+  # here is someone's, with whatever it holds. Left, and the rest goes on.
+  if [ -d "$target" ] && [ ! -L "$target" ]; then
+    echo "uninstall.sh: left $target: it is a directory" >&2
+    left=1
+    continue
+  fi
   # dpkg knows the paths of the packages it installed, without DESTDIR.
   if [ -z "$destdir" ] && owner=$(dpkg-query -S "$path" 2>/dev/null); then
     echo "uninstall.sh: left $path: it belongs to ${owner%%:*}" >&2

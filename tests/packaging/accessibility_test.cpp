@@ -385,6 +385,18 @@ TEST_F(WindowAccessibleNames, ALabelThatNamesItsControlAndTheControlKnowEachOthe
     EXPECT_TRUE(relates(calendar, QAccessible::Label, title));
 }
 
+TEST_F(WindowAccessibleNames, EachInterfaceAnswersOnlyTheRelationsItIsAskedFor) {
+    // A screen reader asks for one kind at a time: a label's Labelled
+    // relation given as an answer to "what labels you" would read the
+    // label as its own control's label.
+    for (const char* component : {"LblTitle", "day", "Label2", "cycle_length", "GroupBox1", "CmbRef"}) {
+        QAccessibleInterface* iface = interface_of(component);
+        for (const QAccessible::RelationFlag asked : {QAccessible::Label, QAccessible::Labelled})
+            for (const auto& [other, kind] : iface->relations(asked))
+                EXPECT_EQ(kind, asked) << component << ": asked for relations of kind " << asked;
+    }
+}
+
 TEST_F(WindowAccessibleNames, AControlWithANameOfItsOwnIsNotLabelledByItsLabelAgain) {
     // "Cycle length in days" already says what the label "Days" says: with
     // the label too, a screen reader reads "Days Cycle length in days".

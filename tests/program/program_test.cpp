@@ -133,6 +133,28 @@ TEST_P(CloseTest, EndsWithExitCodeZeroAndWritesNothing) {
     EXPECT_EQ(run.process.standard_error(), "");
 }
 
+// A start waits for nothing it does not need: the display watch's and the
+// font look-ahead's threads are done with as soon as Qt has started. A
+// normal start, the X server's own included, takes a few tenths of a
+// second; the quickest of up to four stays well below 1.5 s on a busy
+// machine, so that a wait of a second or more on the normal path shows.
+TEST(StartTest, TheQuickestOfFourStartsShowsTheWindowWithinASecondAndAHalf) {
+    constexpr auto kQuickStart = 1500ms;
+    auto quickest = std::chrono::steady_clock::duration::max();
+    for (int attempt = 0; attempt < 4 && quickest >= kQuickStart; ++attempt) {
+        const auto spawned = std::chrono::steady_clock::now();
+        ProgramRun run(kProgram);
+        const std::optional<XWindow> window = run.x.wait_for_window(run.process, kCaption);
+        ASSERT_TRUE(window) << run.status();
+        quickest = std::min(quickest, std::chrono::steady_clock::now() - spawned);
+        run.x.request_close(*window);
+        ASSERT_EQ(describe(run.process.wait(10s)), "exit 0");
+    }
+    EXPECT_LT(quickest, kQuickStart) << "the quickest start took "
+                                     << std::chrono::duration_cast<std::chrono::milliseconds>(quickest).count()
+                                     << " ms";
+}
+
 // The program takes no command line: not even Qt's own options reach the
 // window.
 TEST(CommandLineTest, QtsOptionsChangeNothing) {

@@ -65,10 +65,15 @@ case_dir
 mkdir -p "$root/share/doc/gestavo"
 echo mine >"$root/share/doc/gestavo/notes"
 echo x >"$root/bin/tool"
-printf '%s\n' "$root/bin/tool" "$root/share/doc/gestavo" >"$work/case/install_manifest.txt"
+echo y >"$root/bin/after"
+printf '%s\n' "$root/bin/tool" "$root/share/doc/gestavo" "$root/bin/after" >"$work/case/install_manifest.txt"
 run_uninstall "$work/case/install_manifest.txt"
 [ -f "$root/share/doc/gestavo/notes" ] || fail "a directory in the manifest: the file inside it was removed"
 [ -d "$root/share/doc/gestavo" ] || fail "a directory in the manifest was removed"
+[ ! -e "$root/bin/tool" ] || fail "a directory in the manifest: the file before it was left"
+[ ! -e "$root/bin/after" ] || fail "a directory in the manifest: the file after it was left"
+((status == 1)) || { cat "$work/log"; fail "a directory left in place: exit $status, not 1"; }
+grep -q "left $root/share/doc/gestavo: it is a directory" "$work/log" || { cat "$work/log"; fail "the directory left is not named"; }
 
 # A relative DESTDIR record (an older install's) names other files from
 # each folder it is read in: refused, with exit 1, and nothing removed,

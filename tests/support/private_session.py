@@ -53,6 +53,7 @@ import ctypes
 import os
 import re
 import secrets
+import select
 import shutil
 import signal
 import subprocess
@@ -229,7 +230,12 @@ def start_xvfb(size, env, log_path):
                                     pass_fds=(write_fd,), preexec_fn=own_session_tied_to_us)
         os.close(write_fd)
         number, deadline = b"", time.monotonic() + 15
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
+        while not number.endswith(b"\n"):
+            # A server that neither names its display nor ends is given up
+            # at the deadline.
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not select.select([read_fd], [], [], remaining)[0]:
+                break
             chunk = os.read(read_fd, 16)
             if not chunk:
                 break
