@@ -76,15 +76,8 @@ std::optional<QMargins> frame_extents(QWidget* window) {
     // The three names asked at once, so that their answers come back in
     // one round trip to the display.
     static constexpr const char* kNames[] = {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"};
-    xcb_intern_atom_cookie_t cookies[std::size(kNames)];
-    for (std::size_t i = 0; i < std::size(kNames); ++i)
-        cookies[i] = xcb_intern_atom(connection, 0, std::strlen(kNames[i]), kNames[i]);
     xcb_atom_t atoms[std::size(kNames)];
-    for (std::size_t i = 0; i < std::size(kNames); ++i) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
-        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-    }
+    intern_atoms(connection, kNames, std::size(kNames), atoms);
     const auto [supported, request, extents] = atoms;
     if (supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE) return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;

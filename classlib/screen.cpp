@@ -16,6 +16,19 @@
 
 namespace gestavo {
 
+#if GESTAVO_HAVE_XCB
+void intern_atoms(xcb_connection_t* connection, const char* const* names, std::size_t count, xcb_atom_t* atoms) {
+    std::vector<xcb_intern_atom_cookie_t> cookies(count);
+    for (std::size_t i = 0; i < count; ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, std::strlen(names[i]), names[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+    }
+}
+#endif
+
 TScreen* Screen = nullptr;
 
 namespace {
@@ -67,15 +80,8 @@ std::optional<DeskReservations> read_reservations() {
     xcb_connection_t* connection = x11->connection();
     static constexpr const char* kNames[] = {"_NET_CLIENT_LIST", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT",
                                              "_NET_WORKAREA", "_NET_CURRENT_DESKTOP"};
-    xcb_intern_atom_cookie_t cookies[std::size(kNames)];
-    for (std::size_t i = 0; i < std::size(kNames); ++i)
-        cookies[i] = xcb_intern_atom(connection, 0, std::strlen(kNames[i]), kNames[i]);
     xcb_atom_t atoms[std::size(kNames)];
-    for (std::size_t i = 0; i < std::size(kNames); ++i) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
-        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-    }
+    intern_atoms(connection, kNames, std::size(kNames), atoms);
     const auto [client_list, strut_partial, strut, work_area, current_desktop] = atoms;
     const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     DeskReservations desk;

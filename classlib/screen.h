@@ -12,6 +12,10 @@
 #include <QRect>
 #include <QSize>
 
+#if GESTAVO_HAVE_XCB
+#include <xcb/xproto.h>
+#endif
+
 namespace gestavo {
 
 class TScreen {
@@ -37,6 +41,13 @@ extern TScreen* Screen;
 // reports: Qt knows a panel on one monitor of several only under desktops
 // that publish a free area per monitor. Empty without a screen.
 QRect primary_work_area();
+
+#if GESTAVO_HAVE_XCB
+// The atoms of `count` names, asked all at once so that their answers come
+// back in one round trip to the display; XCB_ATOM_NONE for a name that
+// gets no answer.
+void intern_atoms(xcb_connection_t* connection, const char* const* names, std::size_t count, xcb_atom_t* atoms);
+#endif
 
 // The display's logical pixels per inch, as the screen object read it
 // (96 until one exists).
