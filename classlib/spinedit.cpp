@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classlib/spinedit.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -226,9 +227,20 @@ QRect TSpinEdit::TextRect() const {
 
 QFont TSpinEdit::FontFor(const QString& text) const {
     const QFont base = ParentFont() && parentWidget() ? parentWidget()->font() : Font().to_qfont();
+    const int room = TextRect().width();
+    const int dpi = logicalDpiY();
+    for (auto it = fitted_.begin(); it != fitted_.end(); ++it) {
+        if (it->text == text && it->room == room && it->dpi == dpi && it->base == base) {
+            std::rotate(fitted_.begin(), it, it + 1);
+            return fitted_.front().shown;
+        }
+    }
     // The line edit scrolls once the text and the cursor's pixel no
     // longer fit; a smaller font shows the whole number instead.
-    return fit_font(base, text, TextRect().width(), 1);
+    QFont shown = fit_font(base, text, room, 1);
+    if (fitted_.size() == kFittedKept) fitted_.pop_back();
+    fitted_.insert(fitted_.begin(), Fitted{text, base, room, dpi, shown});
+    return shown;
 }
 
 void TSpinEdit::FitText() {

@@ -7,6 +7,8 @@
 // that changes the text.
 #pragma once
 
+#include <vector>
+
 #include <QBasicTimer>
 #include <QLineEdit>
 #include <QPixmap>
@@ -121,6 +123,18 @@ private:
     std::int32_t max_value_ = 0;
     std::int32_t increment_ = 1;
     bool fitting_ = false;
+    // The fonts last worked out for a text, the most recent first: a
+    // number stepped up and back, or typed and rubbed out, is shown in
+    // the font it had, without measuring it again in every size tried.
+    struct Fitted {
+        QString text;
+        QFont base;
+        int room = 0;
+        int dpi = 0;
+        QFont shown;
+    };
+    static constexpr std::size_t kFittedKept = 4;
+    mutable std::vector<Fitted> fitted_;
     PanelBackdrop backdrop_;
     ShortcutOverrideAnswers step_key_overrides_;
 };
