@@ -448,16 +448,7 @@ class Session:
         if self.events is not None:
             self.events.close()
         for proc in reversed(self.procs):
-            if proc.poll() is None:
-                try:
-                    os.killpg(proc.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                    proc.wait()
+            private_session.stop(proc)
         if self.work and not os.environ.get("GESTAVO_ATSPI_KEEP"):
             shutil.rmtree(self.work, ignore_errors=True)
         return False

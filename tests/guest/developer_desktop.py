@@ -73,6 +73,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(HERE)
 LAUNCHER = os.path.join(TESTS, "support", "private_session.py")
+sys.path.insert(0, os.path.join(TESTS, "support"))
+import private_session  # noqa: E402
 INSIDE = "GESTAVO_DEVELOPER_DESKTOP_INSIDE"
 DISPLAY_SIZE = "1280x1024"
 POLL_SECONDS = 0.2
@@ -360,23 +362,6 @@ class BusWatch:
         self.bus.signal_unsubscribe(self.subscription)
 
 
-def end(proc, grace=5):
-    if proc.poll() is not None:
-        return
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return
-    try:
-        proc.wait(grace)
-    except subprocess.TimeoutExpired:
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
-
-
 def locale_available(name):
     listing = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
     wanted = name.lower().replace("-", "")
@@ -546,7 +531,7 @@ class Desktop:
 
     def stop(self):
         for proc in reversed(self.procs):
-            end(proc)
+            private_session.stop(proc)
 
 
 class SpeechHolder:
@@ -618,16 +603,7 @@ def run_command(desktop, command):
             context.iteration(False)
         display.read()
     finally:
-        if proc.poll() is None:
-            try:
-                os.killpg(proc.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            try:
-                proc.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(proc.pid, signal.SIGKILL)
-                proc.wait()
+        private_session.stop(proc, 10)
         for bus in buses:
             bus.close()
         display.close()

@@ -260,16 +260,21 @@ def start_xvfb(size, env, log_path):
 
 
 def stop(proc, grace=5):
+    """Ends a child started in a process group of its own, with all of that
+    group: SIGTERM, and SIGKILL after `grace` seconds."""
     if proc.poll() is not None:
         return
     try:
         os.killpg(proc.pid, signal.SIGTERM)
     except ProcessLookupError:
-        return
+        pass
     try:
         proc.wait(grace)
     except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         proc.wait()
 
 
