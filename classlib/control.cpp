@@ -2,6 +2,7 @@
 #include "classlib/control.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -254,16 +255,38 @@ QRegion ring_region(const QWidget* owner) {
 
 }  // namespace
 
+namespace {
+
+// The ring's colour for a highlight on a background. As text must read
+// against its background, so must the ring; the same deepening serves
+// both. Working it out takes several contrast steps, and every repaint
+// beneath a control that has the focus asks again: the last few answers
+// are kept (each parent that paints rings asks for its own background).
+QColor ring_colour(const QColor& highlight, const QColor& background) {
+    struct Answer {
+        QColor highlight, background, ring;
+    };
+    static std::array<Answer, 4> kept;
+    static std::size_t next = 0;
+    for (const Answer& answer : kept)
+        if (answer.ring.isValid() && answer.highlight == highlight && answer.background == background)
+            return answer.ring;
+    Answer& answer = kept[next];
+    next = (next + 1) % kept.size();
+    answer = {highlight, background, legible_background(highlight, background)};
+    return answer.ring;
+}
+
+}  // namespace
+
 void paint_focus_ring(QWidget* parent, QPainter& painter) {
     const QWidget* owner = focus_ring_owner(parent);
     const QRegion region = owner ? ring_region(owner) : QRegion();
-    parent->setProperty(kPaintedRing, region.isEmpty() ? QVariant() : QVariant(region));
+    const QVariant painted = region.isEmpty() ? QVariant() : QVariant(region);
+    if (parent->property(kPaintedRing) != painted) parent->setProperty(kPaintedRing, painted);
     if (!owner) return;
     const QPalette& palette = parent->palette();
-    // As text must read against its background, so must the ring; the
-    // same deepening serves both.
-    const QColor ring =
-        legible_background(palette.color(QPalette::Highlight), palette.color(parent->backgroundRole()));
+    const QColor ring = ring_colour(palette.color(QPalette::Highlight), palette.color(parent->backgroundRole()));
     painter.save();
     painter.setClipRegion(region);
     painter.fillRect(region.boundingRect(), ring);
