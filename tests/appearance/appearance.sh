@@ -263,25 +263,31 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '^Ge
 sleep 0.8
 import -window "$window" "$work/shot.png"
 
-"${run_env[@]}" "$probe" layout >"$work/layout.txt" 2>"$work/probe.log" || {
-  echo "the probe failed:" >&2; cat "$work/probe.log" >&2; exit 1; }
-
-# Whether the measured window is the one on the screen.
-read -r _ lw lh ratio < <(grep '^window ' "$work/layout.txt")
+# The rectangles are the probe's; they hold for the screenshot only if
+# both windows came out the same size. The probe's window, shown beside the
+# program's, has been seen measured at twice its size now and then on a
+# busy machine with a scale per monitor (while the window manager still
+# placed it): it is measured again, up to three times. The program's own
+# window is what the screenshot holds, measured once.
 read -r sw sh < <(identify -format '%w %h\n' "$work/shot.png")
+same_size=
+for attempt in 1 2 3; do
+  "${run_env[@]}" "$probe" layout >"$work/layout.txt" 2>"$work/probe.log" || {
+    echo "the probe failed:" >&2; cat "$work/probe.log" >&2; exit 1; }
+  read -r _ lw lh ratio < <(grep '^window ' "$work/layout.txt")
+  if awk -v lw="$lw" -v lh="$lh" -v r="$ratio" -v sw="$sw" -v sh="$sh" \
+      'BEGIN{d1=lw*r-sw; d2=lh*r-sh; exit !(d1*d1<=1 && d2*d2<=1)}'; then
+    same_size=1
+    break
+  fi
+  echo "the probe's window (${lw}x${lh} at $ratio) is not the program's (${sw}x${sh}) (try $attempt)" >&2
+done
 echo "condition: palette=$palette fonts=${fonts:-system} dpi=${dpi:-96} scale=${scale:-1} wm=${wm:-none} style=${style:-default}"
 echo "window: ${lw}x${lh} at ratio $ratio; screenshot ${sw}x${sh}; $(grep '^info font' "$work/layout.txt")"
+[ -n "$same_size" ] || exit 2
 
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-
-# The rectangles are the probe's; they hold for the screenshot only if
-# both windows came out the same size.
-if ! awk -v lw="$lw" -v lh="$lh" -v r="$ratio" -v sw="$sw" -v sh="$sh" \
-    'BEGIN{d1=lw*r-sw; d2=lh*r-sh; exit !(d1*d1<=1 && d2*d2<=1)}'; then
-  echo "the probe's window (${lw}x${lh} at $ratio) is not the program's (${sw}x${sh})" >&2
-  exit 2
-fi
 
 # The program's window is made the active one again: the probe's own
 # window took the activation while it was shown, and an inactive window
