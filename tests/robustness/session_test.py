@@ -21,6 +21,13 @@ CASE:
 - setting_up: SIGINT while the session's X server starts (a stand-in
   Xvfb that never answers): the launcher ends at once with 130, says so,
   removes its folder and never runs the command.
+- folders: the command gets a home (with the XDG base directories), a
+  runtime folder and a temporary folder of its own, none of the caller's,
+  all gone at its end, and a bus of its own with --dbus; the caller's home
+  is not written.
+- interrupted: SIGINT, as Ctrl-C gives it, while the command runs: the
+  command and what it started end, its temporary files go, and the
+  launcher says so and ends with 130.
 """
 
 import json
@@ -199,9 +206,87 @@ def case_setting_up():
             check(ended, "the starting X server %d outlives the launcher" % server)
 
 
+FOLDERS = ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
+           "TMPDIR")
+
+
+def case_folders():
+    with tempfile.TemporaryDirectory(prefix="gestavo-caller-home-") as caller_home:
+        caller_runtime = os.path.join(caller_home, "runtime")
+        env = dict(os.environ, HOME=caller_home, XDG_RUNTIME_DIR=caller_runtime,
+                   DBUS_SESSION_BUS_ADDRESS=DESKTOP["DBUS_SESSION_BUS_ADDRESS"])
+        script = ("import json, os; print(json.dumps({k: os.environ.get(k) for k in %r}))"
+                  % (FOLDERS + ("DBUS_SESSION_BUS_ADDRESS",),))
+        for options in (["--no-namespace", "--dbus"], ["--dbus"], ["--no-namespace"]):
+            proc = subprocess.run(LAUNCHER + options + ["--", sys.executable, "-c", script], env=env,
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+            check(proc.returncode == 0, "%s: exit %s: %s" % (options, proc.returncode, proc.stderr))
+            if proc.returncode != 0:
+                continue
+            seen = json.loads(proc.stdout.strip().splitlines()[-1])
+            if "--dbus" in options:
+                bus = seen.get("DBUS_SESSION_BUS_ADDRESS")
+                check(bus and bus != DESKTOP["DBUS_SESSION_BUS_ADDRESS"], "%s: no bus of its own: %s" % (options, bus))
+            for name in FOLDERS:
+                folder = seen.get(name)
+                check(folder and not folder.startswith(caller_home),
+                      "%s: %s is a folder of the caller's: %s" % (options, name, folder))
+                check(folder and not os.path.exists(folder), "%s: %s %s outlives the session" % (options, name, folder))
+        check(os.listdir(caller_home) == [], "the caller's home was written: %s" % os.listdir(caller_home))
+
+
+def case_interrupted():
+    with tempfile.TemporaryDirectory(prefix="gestavo-session-test-") as marks:
+        started = os.path.join(marks, "started")
+        # The command leaves a file in its TMPDIR, starts a child that
+        # ignores SIGTERM, names both, and waits.
+        script = ("import os, subprocess, sys, time; "
+                  "f = open(os.path.join(os.environ['TMPDIR'], 'left'), 'w'); f.write('x'); f.close(); "
+                  "c = subprocess.Popen(['sh', '-c', 'trap \"\" TERM; sleep 600']); "
+                  "open(%r, 'w').write('%%s\\n%%d\\n' %% (os.environ['TMPDIR'], c.pid)); time.sleep(600)"
+                  % started)
+        for options in (["--no-namespace", "--dbus"], ["--dbus"]):
+            if os.path.exists(started):
+                os.remove(started)
+            proc = subprocess.Popen(LAUNCHER + options + ["--", sys.executable, "-c", script],
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    text=True, start_new_session=True)
+            deadline = time.monotonic() + 30
+            while not os.path.exists(started) and time.monotonic() < deadline and proc.poll() is None:
+                time.sleep(0.05)
+            time.sleep(0.2)
+            if not os.path.exists(started):
+                proc.kill()
+                out, err = proc.communicate()
+                check(False, "%s: the command did not start: %r" % (options, err))
+                continue
+            with open(started) as f:
+                temporary, child = f.read().split()
+            # Ctrl-C reaches the whole foreground group: the launcher here.
+            os.killpg(proc.pid, signal.SIGINT)
+            try:
+                out, err = proc.communicate(timeout=30)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                out, err = proc.communicate()
+                check(False, "%s: the session did not end within 30 s of SIGINT" % options)
+            check(proc.returncode == 130, "%s: exit %s after SIGINT, not 130" % (options, proc.returncode))
+            check("interrupted by SIGINT" in err, "%s: no word of the interruption: %r" % (options, err))
+            check(not os.path.exists(temporary), "%s: its TMPDIR %s is left" % (options, temporary))
+            # Inside a process namespace the child's number is the
+            # namespace's; the launcher itself fails on any process of the
+            # session still running.
+            check("still running" not in out, "%s: %s" % (options, out))
+            if "--no-namespace" in options:
+                alive = os.path.exists("/proc/%s" % child)
+                check(not alive, "%s: its child %s still runs" % (options, child))
+                if alive:
+                    os.kill(int(child), signal.SIGKILL)
+
+
 def main(argv):
     cases = {"desktop": case_desktop, "quick_end": case_quick_end, "escaped": case_escaped,
-             "setting_up": case_setting_up}
+             "setting_up": case_setting_up, "folders": case_folders, "interrupted": case_interrupted}
     if len(argv) != 2 or argv[1] not in cases:
         print(__doc__, file=sys.stderr)
         return 2
