@@ -345,23 +345,8 @@ const TCalendar::CellTexts& TCalendar::PrepareTexts(qreal ratio) const {
     // much smaller as they need, in steps of a 64th of the size: a
     // smaller size never needs more room, so the sizes that fit are all
     // below those that do not.
-    if (lay_out(font)) return texts;
-    const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
-    QFont candidate = font;
-    const auto sized = [&](qreal size) {
-        candidate.setPointSizeF(size);
-        return candidate;
-    };
-    qreal fits = points * kMinFontShare;
-    if (!lay_out(sized(fits))) return texts;
-    qreal too_large = points;
-    bool last_fits = true;
-    while (too_large - fits > points / 64) {
-        const qreal middle = (fits + too_large) / 2;
-        last_fits = lay_out(sized(middle));
-        (last_fits ? fits : too_large) = middle;
-    }
-    if (!last_fits) lay_out(sized(fits));
+    // The texts are left laid out in the size found.
+    largest_fitting_size(font, kMinFontShare, lay_out);
     return texts;
 }
 

@@ -186,6 +186,27 @@ QFont fit_font(const QFont& font, const QString& text, qreal room, qreal extra, 
     return fitted;
 }
 
+FittedFont largest_fitting_size(const QFont& font, qreal min_share, const std::function<bool(const QFont&)>& fits) {
+    if (fits(font)) return {font, true};
+    const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
+    QFont candidate = font;
+    const auto sized = [&](qreal size) {
+        candidate.setPointSizeF(size);
+        return candidate;
+    };
+    qreal fitting = points * min_share;
+    if (!fits(sized(fitting))) return {candidate, false};
+    qreal too_large = points;
+    bool last_fits = true;
+    while (too_large - fitting > points / 64) {
+        const qreal middle = (fitting + too_large) / 2;
+        last_fits = fits(sized(middle));
+        (last_fits ? fitting : too_large) = middle;
+    }
+    if (!last_fits) fits(sized(fitting));
+    return {sized(fitting), true};
+}
+
 TColor color_from_name(const std::string& name, const std::string& property) {
     static const std::pair<const char*, QColor> kColors[] = {
         {"clBlack", QColor(0, 0, 0)},       {"clMaroon", QColor(128, 0, 0)},

@@ -179,6 +179,19 @@ QColor lighten_until(const QColor& colour, bool lighter, const std::function<boo
 // `extra` pixels (a cursor); `font` itself when the text fits as it is.
 QFont fit_font(const QFont& font, const QString& text, qreal room, qreal extra = 0, qreal min_share = 0.6);
 
+// The largest size of `font`, to a 64th of its size, no larger than its own
+// and no smaller than `min_share` of it, at which `fits` holds: `font`
+// itself when it fits as it is. Sizes that fit must all lie below those
+// that do not (a smaller size never needs more room). When not even the
+// smallest fits, that smallest size and false. The last size `fits` is
+// asked about is the one given back, so that what it worked out last
+// belongs to the answer.
+struct FittedFont {
+    QFont font;
+    bool fits = false;
+};
+FittedFont largest_fitting_size(const QFont& font, qreal min_share, const std::function<bool(const QFont&)>& fits);
+
 // The keyboard focus, seen: a ring kFocusRingWidth pixels wide just
 // outside the edges of the control that holds it (or holds the widget
 // that does, such as a drop-down list's edit field), painted by the

@@ -132,29 +132,15 @@ bool TMemo::LinesFit(const QFont& font) const {
     return height + margin <= inside.height();
 }
 
-TMemo::Fitted TMemo::FittingFont(const QFont& base) const {
+FittedFont TMemo::FittingFont(const QFont& base) const {
     // In a font whose letters are wider or taller than the design's the
     // lines wrap into more lines than the memo holds: the font is made as
     // much smaller as they need to show whole, wrapped at the same width,
     // down to a share of its size below which text is too small to read.
-    if (LinesFit(base)) return {base, true};
-    const qreal points = base.pointSizeF() > 0 ? base.pointSizeF() : QFontInfo(base).pointSizeF();
-    QFont candidate = base;
-    const auto sized = [&](qreal size) {
-        candidate.setPointSizeF(size);
-        return candidate;
-    };
-    qreal fits = points * kMinFontShare;
-    if (!LinesFit(sized(fits))) return {candidate, false};
     // The largest size that fits, to a 64th of the size: fewer wrapped
     // lines never need more room, so the sizes that fit are all below
     // those that do not.
-    qreal too_large = points;
-    while (too_large - fits > points / 64) {
-        const qreal middle = (fits + too_large) / 2;
-        (LinesFit(sized(middle)) ? fits : too_large) = middle;
-    }
-    return {sized(fits), true};
+    return largest_fitting_size(base, kMinFontShare, [this](const QFont& font) { return LinesFit(font); });
 }
 
 void TMemo::FitLines() {
@@ -162,7 +148,7 @@ void TMemo::FitLines() {
     if (vertical_bar_ || fitting_) return;
     fitting_ = true;
     const QFont base = ParentFont() && parentWidget() ? parentWidget()->font() : Font().to_qfont();
-    const Fitted shown = FittingFont(base);
+    const FittedFont shown = FittingFont(base);
     if (shown.font != font()) setFont(ParentFont() && shown.font == base ? QFont() : shown.font);
     // Lines that still do not fit at the smallest size would be out of
     // reach without a bar: then one shows. Whether they fit is judged at

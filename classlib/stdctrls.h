@@ -126,11 +126,7 @@ private:
     bool LinesFit(const QFont& font) const;
     // The largest size of `base` at which the lines fit, and whether they
     // do (not even at the smallest size: then they need a bar).
-    struct Fitted {
-        QFont font;
-        bool fits;
-    };
-    Fitted FittingFont(const QFont& base) const;
+    FittedFont FittingFont(const QFont& base) const;
     void FitLines();
     // The smallest share of its size that a font is made to fit.
     static constexpr qreal kMinFontShare = 0.6;
