@@ -12,7 +12,6 @@
 #include <QString>
 
 #include "classlib/control.h"
-#include "classlib/stdctrls.h"
 
 namespace gestavo {
 

@@ -16,7 +16,6 @@
 
 #include "classlib/backdrop.h"
 #include "classlib/control.h"
-#include "classlib/stdctrls.h"
 
 namespace gestavo {
 

@@ -2,12 +2,9 @@
 // The simple controls: read-only edit and memo, label, group box, bevel.
 #pragma once
 
-#include <vector>
-
 #include <QBasicTimer>
 #include <QFrame>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -17,50 +14,6 @@
 #include "classlib/control.h"
 
 namespace gestavo {
-
-// What a line edit answers to the shortcut override of a key, kept per key.
-// Before every key press Qt asks the focused widget whether it takes the
-// key itself; a line edit answers by matching the key against some twenty
-// of the platform's standard key sequences, which costs more than the
-// step the key then makes. The answer depends only on the key, its
-// modifiers and text, whether the edit is read-only, and the platform's
-// key bindings, which stay for the process's life: it is asked once for
-// each and given from the record after.
-class ShortcutOverrideAnswers {
-public:
-    // The result of the event, from the record or from `ask` (the line
-    // edit's own handling), which also leaves the event accepted or not.
-    template <class Ask>
-    bool Answer(QKeyEvent* event, bool read_only, Ask&& ask) {
-        const Asked asked{event->keyCombination(), event->text(), read_only, event->isAccepted()};
-        for (const Entry& entry : entries_) {
-            if (entry.asked == asked) {
-                event->setAccepted(entry.accepted);
-                return entry.result;
-            }
-        }
-        const bool result = ask();
-        // A few keys at most: those that arrive again and again.
-        if (entries_.size() < kMaxEntries) entries_.push_back({asked, event->isAccepted(), result});
-        return result;
-    }
-
-private:
-    struct Asked {
-        QKeyCombination key;
-        QString text;
-        bool read_only = false;
-        bool accepted_before = false;
-        friend bool operator==(const Asked&, const Asked&) = default;
-    };
-    struct Entry {
-        Asked asked;
-        bool accepted = false;
-        bool result = false;
-    };
-    static constexpr std::size_t kMaxEntries = 8;
-    std::vector<Entry> entries_;
-};
 
 // A one-line edit. Read-only here; focusing it selects nothing.
 //
