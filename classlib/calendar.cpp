@@ -402,33 +402,29 @@ void draw_focus_frame(QPainter& painter, const QRect& rect, const QColor& colour
 
 }  // namespace
 
-const QPixmap* TCalendar::DayPicture(DayPictures& set, GridCell cell, const QRect& rect, qreal ratio,
-                                     const QColor& back, const QColor& fore, const QColor& frame) {
-    // At a whole pixel ratio every cell starts and ends on device pixels,
-    // where a copy of the picture gives the very pixels the painting would.
-    const int day = DayAt(cell);
-    if (ratio != std::floor(ratio) || back.alpha() != 255 || day < 1 || day >= static_cast<int>(set.pictures.size()))
-        return nullptr;
-    const PicturesMadeFor made_for{texts_.key, rect.size(), back.rgba(), fore.rgba(), ratio,
-                                   frame.isValid() ? frame.rgba() : 0};
-    if (!(made_for == set.made_for)) {
-        for (QPixmap& picture : set.pictures) picture = QPixmap();
-        set.made_for = made_for;
-    }
-    QPixmap& picture = set.pictures[static_cast<std::size_t>(day)];
-    if (picture.isNull()) {
-        QPixmap made(rect.size() * ratio);
-        made.setDevicePixelRatio(ratio);
-        made.fill(back);
-        QPainter painter(&made);
-        const QRect here(QPoint(0, 0), rect.size());
-        painter.setPen(fore);
-        DrawCellText(painter, here, cell);
-        if (frame.isValid()) draw_focus_frame(painter, here, frame, FocusFrameWidth(ratio));
-        painter.end();
-        picture = made;
-    }
-    return &picture;
+void TCalendar::CellPictures::Use(const PicturesMadeFor& made) {
+    if (made == made_for) return;
+    for (QPixmap& picture : pictures) picture = QPixmap();
+    made_for = made;
+}
+
+const QPixmap& TCalendar::CellPicture(CellPictures& set, std::size_t index, GridCell cell) {
+    QPixmap& picture = set.pictures[index];
+    if (!picture.isNull()) return picture;
+    const PicturesMadeFor& made_for = set.made_for;
+    const qreal ratio = made_for.ratio;
+    QPixmap made((made_for.size + QSize(kGridLine, kGridLine)) * ratio);
+    made.setDevicePixelRatio(ratio);
+    made.fill(QColor::fromRgba(made_for.grid));
+    QPainter painter(&made);
+    const QRect here(QPoint(0, 0), made_for.size);
+    painter.fillRect(here, QColor::fromRgba(made_for.back));
+    painter.setPen(QColor::fromRgba(made_for.fore));
+    DrawCellText(painter, here, cell);
+    if (made_for.frame) draw_focus_frame(painter, here, QColor::fromRgba(made_for.frame), FocusFrameWidth(ratio));
+    painter.end();
+    picture = made;
+    return picture;
 }
 
 QColor TCalendar::GridColor(const QPalette& palette) {
@@ -446,6 +442,28 @@ QColor TCalendar::GridColor(const QPalette& palette) {
     return lighten_until(mid, cells.lightnessF() < 0.5f, stands_out);
 }
 
+TCalendar::CellColours TCalendar::ColoursFor(const QPalette& pal) {
+    CellColours colours{pal.color(QPalette::Base),   pal.color(QPalette::Text),
+                        pal.color(QPalette::Button), pal.color(QPalette::ButtonText),
+                        QColor(),                    pal.color(QPalette::HighlightedText),
+                        QColor(),                    QColor()};
+    // Some palettes' highlight is too light for their highlighted text;
+    // it is deepened until the day reads.
+    const QColor highlight = pal.color(QPalette::Highlight);
+    if (highlight != legible_for_[0] || colours.selected_text != legible_for_[1]) {
+        legible_ = legible_background(highlight, colours.selected_text);
+        legible_for_ = {highlight, colours.selected_text};
+    }
+    colours.selected = legible_;
+    if (hasFocus()) colours.frame = FocusFrameColor(pal, colours.selected, colours.selected_text);
+    if (pal.cacheKey() != grid_for_) {
+        grid_ = GridColor(pal);
+        grid_for_ = pal.cacheKey();
+    }
+    colours.grid = grid_;
+    return colours;
+}
+
 void TCalendar::paintEvent(QPaintEvent* event) {
     // A change of cells leaves the frame as it is.
     if (!contentsRect().contains(event->rect())) QFrame::paintEvent(event);
@@ -455,51 +473,68 @@ void TCalendar::paintEvent(QPaintEvent* event) {
         // a picture the widget is rendered into.
         const qreal ratio = painter.deviceTransform().m11();
         PrepareTexts(ratio);
-        const QPalette& pal = palette();
-        const QRect client = contentsRect();
-        painter.fillRect(client, pal.color(QPalette::Base));
-        const Grid grid = CellRects();
-        const int w = grid.w;
-        const int h = grid.h;
-        // Grid lines: the grid's extent in the line colour, the cells over it.
-        const QSize extent(kGridColumns * (w + kGridLine), kGridRows * (h + kGridLine));
-        painter.fillRect(QRect(client.topLeft(), extent), GridColor(pal));
-        for (int row = 0; row < kGridRows; ++row) {
-            for (int col = 0; col < kGridColumns; ++col) {
-                const GridCell cell{row, col};
-                const QRect rect = grid.Of(cell);
-                if (!event->region().intersects(rect)) continue;
-                const bool header = row == kHeaderRow;
-                const bool selected = !header && cell == selected_;
-                QColor back = header ? pal.color(QPalette::Button) : pal.color(QPalette::Base);
-                QColor fore = header ? pal.color(QPalette::ButtonText) : pal.color(QPalette::Text);
-                QColor frame;  // none
-                if (selected) {
-                    // Some palettes' highlight is too light for their
-                    // highlighted text; it is deepened until the day reads.
-                    fore = pal.color(QPalette::HighlightedText);
-                    const QColor highlight = pal.color(QPalette::Highlight);
-                    if (highlight != legible_for_[0] || fore != legible_for_[1]) {
-                        legible_ = legible_background(highlight, fore);
-                        legible_for_ = {highlight, fore};
-                    }
-                    back = legible_;
-                    if (hasFocus()) frame = FocusFrameColor(pal, back, fore);
-                }
-                if (!header) {
-                    DayPictures& set = selected ? selected_pictures_ : day_pictures_;
-                    if (const QPixmap* picture = DayPicture(set, cell, rect, ratio, back, fore, frame)) {
-                        painter.drawPixmap(rect.topLeft(), *picture);
-                        continue;
-                    }
-                }
-                painter.fillRect(rect, back);
-                painter.setPen(fore);
-                DrawCellText(painter, rect, cell);
-                if (frame.isValid()) draw_focus_frame(painter, rect, frame, FocusFrameWidth(ratio));
-            }
-        }
+        const CellColours colours = ColoursFor(palette());
+        if (!PaintPictures(painter, event->region(), ratio, colours))
+            PaintCells(painter, event->region(), ratio, colours);
     });
+}
+
+bool TCalendar::PaintPictures(QPainter& painter, const QRegion& region, qreal ratio, const CellColours& colours) {
+    const Grid grid = CellRects();
+    if (ratio != std::floor(ratio) || grid.w <= 0 || grid.h <= 0) return false;
+    for (const QColor& colour : {colours.base, colours.button, colours.selected, colours.grid})
+        if (colour.alpha() != 255) return false;
+    const QSize size(grid.w, grid.h);
+    const QString& texts = texts_.key;
+    const QRgb grid_rgb = colours.grid.rgba();
+    day_pictures_.Use({texts, size, colours.base.rgba(), colours.text.rgba(), ratio, 0, grid_rgb});
+    header_pictures_.Use({texts, size, colours.button.rgba(), colours.button_text.rgba(), ratio, 0, grid_rgb});
+    selected_pictures_.Use({texts, size, colours.selected.rgba(), colours.selected_text.rgba(), ratio,
+                            colours.frame.isValid() ? colours.frame.rgba() : 0, grid_rgb});
+    // Past the grid's lines the client shows its base colour.
+    const QRect client = contentsRect();
+    const QRect extent(client.topLeft(), QSize(kGridColumns * (grid.w + kGridLine), kGridRows * (grid.h + kGridLine)));
+    for (const QRect& beyond : {QRect(QPoint(extent.right() + 1, client.top()), client.bottomRight()),
+                                QRect(QPoint(client.left(), extent.bottom() + 1), client.bottomRight())})
+        if (beyond.isValid() && region.intersects(beyond)) painter.fillRect(beyond, colours.base);
+    const int offset = MonthOffset();
+    const int days = days_in_month(parts_.year, parts_.month);
+    for (int row = 0; row < kGridRows; ++row) {
+        for (int col = 0; col < kGridColumns; ++col) {
+            const GridCell cell{row, col};
+            const QRect rect = grid.Of(cell);
+            if (!region.intersects(QRect(rect.topLeft(), size + QSize(kGridLine, kGridLine)))) continue;
+            CellPictures& set = row == kHeaderRow  ? header_pictures_
+                                : cell == selected_ ? selected_pictures_
+                                                    : day_pictures_;
+            const int index = row == kHeaderRow ? WeekdayOfColumn(col) : day_in_layout(offset, days, cell);
+            painter.drawPixmap(rect.topLeft(), CellPicture(set, static_cast<std::size_t>(index), cell));
+        }
+    }
+    return true;
+}
+
+void TCalendar::PaintCells(QPainter& painter, const QRegion& region, qreal ratio, const CellColours& colours) {
+    const QRect client = contentsRect();
+    painter.fillRect(client, colours.base);
+    const Grid grid = CellRects();
+    // Grid lines: the grid's extent in the line colour, the cells over it.
+    const QSize extent(kGridColumns * (grid.w + kGridLine), kGridRows * (grid.h + kGridLine));
+    painter.fillRect(QRect(client.topLeft(), extent), colours.grid);
+    for (int row = 0; row < kGridRows; ++row) {
+        for (int col = 0; col < kGridColumns; ++col) {
+            const GridCell cell{row, col};
+            const QRect rect = grid.Of(cell);
+            if (!region.intersects(rect)) continue;
+            const bool header = row == kHeaderRow;
+            const bool selected = !header && cell == selected_;
+            painter.fillRect(rect, header ? colours.button : selected ? colours.selected : colours.base);
+            painter.setPen(header ? colours.button_text : selected ? colours.selected_text : colours.text);
+            DrawCellText(painter, rect, cell);
+            if (selected && colours.frame.isValid())
+                draw_focus_frame(painter, rect, colours.frame, FocusFrameWidth(ratio));
+        }
+    }
 }
 
 void TCalendar::mousePressEvent(QMouseEvent* event) {

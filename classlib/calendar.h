@@ -205,12 +205,22 @@ private:
     // Paints a cell's text with its ink centred in the part of `rect`
     // inside the focus frame; `rect` in the painter's coordinates.
     void DrawCellText(QPainter& painter, const QRect& rect, GridCell cell) const;
-    // A day's cell as the grid paints it (its background, its number and
-    // for the selected cell of a focused calendar the focus frame), kept
-    // for the cell's size, colours, font and pixel ratio: one set for the
-    // selected cell, one for the others. Nothing where a copy would not
-    // give the same pixels: at a pixel ratio that is not whole, or on a
-    // background that is not opaque.
+    // The colours a paint gives the cells, worked out once for all of them.
+    struct CellColours {
+        QColor base, text;            // week cells
+        QColor button, button_text;   // the header
+        QColor selected, selected_text, frame;  // the selected cell; frame invalid for none
+        QColor grid;
+    };
+    CellColours ColoursFor(const QPalette& palette);
+    // A cell as the grid paints it, with the grid lines to its right and
+    // below it: its background, its text and for the selected cell of a
+    // focused calendar the focus frame. Kept for the cell's size, colours,
+    // font and pixel ratio, so that a paint copies pictures instead of
+    // filling and drawing texts: one set for the week cells (0 the blank
+    // cell, then days 1 to 31), one for the selected day, one for the
+    // header (by day of the week). Used only where a copy gives the same
+    // pixels as the painting: at a whole pixel ratio, in opaque colours.
     struct PicturesMadeFor {
         QString texts;
         QSize size;
@@ -218,14 +228,21 @@ private:
         QRgb fore = 0;
         qreal ratio = 0;
         QRgb frame = 0;  // the focus frame's colour; 0 for none
+        QRgb grid = 0;
         friend bool operator==(const PicturesMadeFor&, const PicturesMadeFor&) = default;
     };
-    struct DayPictures {
+    struct CellPictures {
         std::array<QPixmap, 32> pictures;
         PicturesMadeFor made_for;
+        // Drops the pictures when they were made for something else.
+        void Use(const PicturesMadeFor& made_for);
     };
-    const QPixmap* DayPicture(DayPictures& set, GridCell cell, const QRect& rect, qreal ratio, const QColor& back,
-                              const QColor& fore, const QColor& frame);
+    const QPixmap& CellPicture(CellPictures& set, std::size_t index, GridCell cell);
+    // Paints the cells in `region` from their pictures; false where the
+    // pictures would not give the same pixels.
+    bool PaintPictures(QPainter& painter, const QRegion& region, qreal ratio, const CellColours& colours);
+    // Paints the cells in `region` one by one.
+    void PaintCells(QPainter& painter, const QRegion& region, qreal ratio, const CellColours& colours);
 
     TDateTime date_;
     SplitDate parts_;
@@ -244,9 +261,12 @@ private:
     // it was worked out from.
     QColor legible_;
     std::array<QColor, 2> legible_for_;
-    // The pictures of days 1 to 31, and the selected day's.
-    DayPictures day_pictures_;
-    DayPictures selected_pictures_;
+    // The grid lines' colour, and the palette it was worked out for.
+    QColor grid_;
+    qint64 grid_for_ = 0;
+    CellPictures day_pictures_;
+    CellPictures selected_pictures_;
+    CellPictures header_pictures_;
 };
 
 }  // namespace gestavo

@@ -103,30 +103,66 @@ void TSpinButton::paintEvent(QPaintEvent*) {
     deliver([this] {
         QPainter painter(this);
         const qreal ratio = devicePixelRatioF();
-        const QColor ink = palette().color(QPalette::ButtonText);
-        if (up_image_.isNull() || image_ratio_ != ratio || image_color_ != ink) {
-            up_image_ = tinted(arrow_mask(true, ratio), ink);
-            down_image_ = tinted(arrow_mask(false, ratio), ink);
-            image_ratio_ = ratio;
-            image_color_ = ink;
+        // A copy of the kept picture gives the very pixels the painting
+        // would where the pair lies on whole device pixels and paints
+        // itself on the screen's (not rendered into a picture of another
+        // ratio).
+        if (ratio != std::floor(ratio) || painter.deviceTransform().m11() != ratio) return DrawParts(painter, ratio);
+        QStyleOption option;
+        option.initFrom(this);
+        const Look look{size(), ratio, palette().cacheKey(), int(option.state), style(), layoutDirection()};
+        if (!(look == pictures_for_)) {
+            pictures_for_ = look;
+            pictures_made_.fill(false);
+            for (QPixmap& picture : pictures_) picture = QPixmap();
         }
-        for (Part part : {Part::Up, Part::Down}) {
-            QStyleOptionButton option;
-            option.initFrom(this);
-            option.rect = PartRect(part);
-            const bool sunken = pressed_ == part && over_;
-            option.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
-            style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
-            const QPixmap& image = part == Part::Up ? up_image_ : down_image_;
-            // Placed on whole device pixels, so that the picture is copied
-            // pixel for pixel.
-            const QSizeF size = image.deviceIndependentSize();
-            const QPointF centre = QRectF(option.rect).center() - QPointF(size.width() / 2, size.height() / 2);
-            QPointF at(std::floor(centre.x() * ratio) / ratio, std::floor(centre.y() * ratio) / ratio);
-            if (sunken) at += QPointF(1, 1);
-            painter.drawPixmap(at, image);
+        const Part sunk = over_ ? pressed_ : Part::None;
+        const auto which = static_cast<std::size_t>(sunk);
+        if (!pictures_made_[which]) {
+            pictures_made_[which] = true;
+            QPixmap made(size() * ratio);
+            made.setDevicePixelRatio(ratio);
+            made.fill(Qt::transparent);
+            QPainter on_picture(&made);
+            DrawParts(on_picture, ratio);
+            on_picture.end();
+            const QImage image = made.toImage();
+            bool opaque = true;
+            for (int y = 0; y < image.height() && opaque; ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                opaque = std::all_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; });
+            }
+            if (opaque) pictures_[which] = made;
         }
+        if (pictures_[which].isNull()) return DrawParts(painter, ratio);
+        painter.drawPixmap(0, 0, pictures_[which]);
     });
+}
+
+void TSpinButton::DrawParts(QPainter& painter, qreal ratio) {
+    const QColor ink = palette().color(QPalette::ButtonText);
+    if (up_image_.isNull() || image_ratio_ != ratio || image_color_ != ink) {
+        up_image_ = tinted(arrow_mask(true, ratio), ink);
+        down_image_ = tinted(arrow_mask(false, ratio), ink);
+        image_ratio_ = ratio;
+        image_color_ = ink;
+    }
+    for (Part part : {Part::Up, Part::Down}) {
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.rect = PartRect(part);
+        const bool sunken = pressed_ == part && over_;
+        option.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
+        style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
+        const QPixmap& image = part == Part::Up ? up_image_ : down_image_;
+        // Placed on whole device pixels, so that the picture is copied
+        // pixel for pixel.
+        const QSizeF size = image.deviceIndependentSize();
+        const QPointF centre = QRectF(option.rect).center() - QPointF(size.width() / 2, size.height() / 2);
+        QPointF at(std::floor(centre.x() * ratio) / ratio, std::floor(centre.y() * ratio) / ratio);
+        if (sunken) at += QPointF(1, 1);
+        painter.drawPixmap(at, image);
+    }
 }
 
 void TSpinButton::Press(QPoint point) {

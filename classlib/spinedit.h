@@ -7,6 +7,7 @@
 // that changes the text.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include <QBasicTimer>
@@ -53,6 +54,19 @@ protected:
 private:
     void Press(QPoint point);
     void Step(Part part);
+    // Draws both arrows' buttons and their arrows.
+    void DrawParts(QPainter& painter, qreal ratio);
+
+    // What the pair's look depends on, but for which arrow is sunk.
+    struct Look {
+        QSize size;
+        qreal ratio = 0;
+        qint64 palette = 0;
+        int state = 0;  // the style option's
+        const QStyle* style = nullptr;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
 
     TSpinEdit* field_;
     Part pressed_ = Part::None;
@@ -62,6 +76,13 @@ private:
     QPixmap down_image_;
     qreal image_ratio_ = 0;
     QColor image_color_;
+    // The pair as painted, with no arrow sunk, the upper one or the lower
+    // one, kept for the look it was painted in: a paint copies it. A null
+    // picture for one that is not opaque, which a copy would not paint
+    // the same as the style does.
+    Look pictures_for_;
+    std::array<QPixmap, 3> pictures_;
+    std::array<bool, 3> pictures_made_{};
 };
 
 // Opaque, as TEdit is: a new number repaints the field and its arrows, not

@@ -480,5 +480,47 @@ TEST(SpinEditPaintTest, OpaqueFrameFollowsValueFocusAndPalette) {
     EXPECT_TRUE(fresh(false, true) == repainted);
 }
 
+// The arrow pair paints from pictures it keeps: a press, a release and a
+// new palette each show what a pair first painted in that state shows.
+TEST_F(SpinEditTest, TheArrowsFollowPressReleaseAndPalette) {
+    TSpinButton* button = field->Button();
+    const auto shot = [&] {
+        QCoreApplication::processEvents();
+        return test::shown(&host).copy(QRect(button->mapTo(&host, QPoint(0, 0)), button->size()));
+    };
+    const QImage raised = shot();
+    QTest::mousePress(button, Qt::LeftButton, {}, UpArrow());
+    const QImage up_sunk = shot();
+    QTest::mouseMove(button, DownArrow());
+    const QImage off_the_arrow = shot();
+    QTest::mouseRelease(button, Qt::LeftButton, {}, DownArrow());
+    QTest::mousePress(button, Qt::LeftButton, {}, DownArrow());
+    const QImage down_sunk = shot();
+    QTest::mouseRelease(button, Qt::LeftButton, {}, DownArrow());
+    const QImage released = shot();
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, QColor(0x30, 0x60, 0x90));
+    palette.setColor(QPalette::ButtonText, QColor(0xff, 0xe0, 0x40));
+    field->setPalette(palette);
+    const QImage recoloured = shot();
+
+    EXPECT_FALSE(up_sunk == raised);
+    EXPECT_FALSE(down_sunk == raised);
+    EXPECT_FALSE(down_sunk == up_sunk);
+    EXPECT_TRUE(off_the_arrow == raised) << "off its arrow a pressed arrow is raised";
+    EXPECT_TRUE(released == raised);
+    EXPECT_FALSE(recoloured == raised);
+    // A field shown first in the new colours.
+    test::Host other;
+    auto* fresh = new TSpinEdit(&other);
+    fresh->setGeometry(field->geometry());
+    fresh->setPalette(palette);
+    fresh->setText(field->text());
+    other.ShowActive();
+    QCoreApplication::processEvents();
+    const QImage first = test::shown(&other).copy(QRect(fresh->Button()->mapTo(&other, QPoint(0, 0)), button->size()));
+    EXPECT_TRUE(first == recoloured);
+}
+
 }  // namespace
 }  // namespace gestavo
