@@ -94,16 +94,24 @@ def check(condition, text):
         print("FAIL: " + text, flush=True)
 
 
+def variables_seen(options, env, names):
+    """The values of `names` that a command run in a session with `options`
+    sees (None for one it does not have), or None when the session fails."""
+    script = "import json, os; print(json.dumps({k: os.environ.get(k) for k in %r}))" % (list(names),)
+    proc = subprocess.run(LAUNCHER + options + ["--", sys.executable, "-c", script], env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    check(proc.returncode == 0, "%s: exit %s: %s" % (options, proc.returncode, proc.stderr))
+    if proc.returncode != 0:
+        return None
+    return json.loads(proc.stdout.strip().splitlines()[-1])
+
+
 def case_desktop():
     env = dict(os.environ, **DESKTOP)
-    script = "import json, os; print(json.dumps({k: os.environ.get(k) for k in %r}))" % (sorted(DESKTOP),)
     for options in OPTIONS:
-        proc = subprocess.run(LAUNCHER + options + ["--", sys.executable, "-c", script], env=env,
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
-        check(proc.returncode == 0, "%s: exit %s: %s" % (options, proc.returncode, proc.stderr))
-        if proc.returncode != 0:
+        seen = variables_seen(options, env, sorted(DESKTOP))
+        if seen is None:
             continue
-        seen = json.loads(proc.stdout.strip().splitlines()[-1])
         for name, value in sorted(seen.items()):
             if name == "DBUS_SESSION_BUS_ADDRESS" and "--dbus" in options and value != DESKTOP[name]:
                 continue  # the session's own bus
@@ -215,15 +223,10 @@ def case_folders():
         caller_runtime = os.path.join(caller_home, "runtime")
         env = dict(os.environ, HOME=caller_home, XDG_RUNTIME_DIR=caller_runtime,
                    DBUS_SESSION_BUS_ADDRESS=DESKTOP["DBUS_SESSION_BUS_ADDRESS"])
-        script = ("import json, os; print(json.dumps({k: os.environ.get(k) for k in %r}))"
-                  % (FOLDERS + ("DBUS_SESSION_BUS_ADDRESS",),))
         for options in (["--no-namespace", "--dbus"], ["--dbus"], ["--no-namespace"]):
-            proc = subprocess.run(LAUNCHER + options + ["--", sys.executable, "-c", script], env=env,
-                                  stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
-            check(proc.returncode == 0, "%s: exit %s: %s" % (options, proc.returncode, proc.stderr))
-            if proc.returncode != 0:
+            seen = variables_seen(options, env, FOLDERS + ("DBUS_SESSION_BUS_ADDRESS",))
+            if seen is None:
                 continue
-            seen = json.loads(proc.stdout.strip().splitlines()[-1])
             if "--dbus" in options:
                 bus = seen.get("DBUS_SESSION_BUS_ADDRESS")
                 check(bus and bus != DESKTOP["DBUS_SESSION_BUS_ADDRESS"], "%s: no bus of its own: %s" % (options, bus))
