@@ -123,7 +123,9 @@ void TComboBox::SetText(const std::string& text) {
 void TComboBox::PickByKey(int index) {
     if (index < 0 || index >= count() || index == currentIndex()) return;
     setCurrentIndex(index);
-    if (isEditable()) lineEdit()->selectAll();
+    // Selected as selectAll() selects it, without laying the text out again
+    // as it does.
+    if (isEditable()) lineEdit()->setSelection(0, static_cast<int>(lineEdit()->text().size()));
     RaiseChange(OnChange);
 }
 

@@ -320,9 +320,11 @@ void TSpinEdit::SetValue(std::int32_t value) {
     if (text == this->text()) return;
     // A number that was selected whole stays selected whole, so that
     // typing still replaces it and a screen reader hears no selection go.
+    // Selected as selectAll() would select it (from the start, the cursor
+    // at the end), without laying the text out again as it does.
     const bool whole = hasSelectedText() && selectedText() == this->text();
     setText(text);
-    if (whole) selectAll();
+    if (whole) setSelection(0, static_cast<int>(text.size()));
     ValueChanged();
     RaiseChange(OnChange);
 }
