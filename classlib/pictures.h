@@ -2,6 +2,8 @@
 // Pictures compiled into the program as ready pixels: no decoding at start.
 #pragma once
 
+#include <cstddef>
+
 #include <QImage>
 
 namespace gestavo {
@@ -12,6 +14,10 @@ struct Picture {
     int height;
     int bytes_per_line;
     int format;  // a QImage::Format
+    // The bytes of the file the picture was decoded from, when they were
+    // kept with it; else null.
+    const unsigned char* source;
+    std::size_t source_size;
 
     // The picture as an image that shares the compiled-in pixels.
     QImage image() const {

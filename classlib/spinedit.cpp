@@ -8,37 +8,29 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 
 #include "classlib/deliver.h"
+#include "classlib/embedded_pictures.h"
 #include "classlib/numtext.h"
 
 namespace gestavo {
 
 namespace {
 
-// Reads a PNG resource with the reader built into Qt Gui. Without a format
-// and with detection on, Qt asks every image plugin (SVG, GIF, ICO, JPEG...)
-// whether it can read the file before it tries its own PNG reader, and
-// loads each plugin to ask.
-QImage read_png(const QString& path) {
-    QImageReader reader(path, QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
-
 // The arrow images: 9 x 6 triangles, with a twice-as-large twin for a
 // device pixel ratio of 2, used as masks: the arrow takes the button's text
-// colour, so it shows on a dark button as on a light one.
+// colour, so it shows on a dark button as on a light one. Compiled in as
+// ready pixels (classlib/images, decoded at build time).
 QImage arrow_mask(bool up, qreal ratio) {
-    const QString name = QString::fromLatin1(up ? ":/classlib/SPINUP" : ":/classlib/SPINDOWN");
-    if (ratio == 1.0) return read_png(name + QStringLiteral(".png"));
+    const std::span<const Picture> pictures = spin_arrow_pictures();
+    const std::size_t first = up ? 0 : 2;
+    if (ratio == 1.0) return pictures[first].image();
     if (ratio == 2.0) {
-        QImage image = read_png(name + QStringLiteral("@2x.png"));
+        QImage image = pictures[first + 1].image();
         image.setDevicePixelRatio(2.0);
         return image;
     }

@@ -15,6 +15,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QResource>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -23,6 +24,7 @@
 
 #include "classlib/announce.h"
 #include "classlib/deliver.h"
+#include "classlib/embedded_pictures.h"
 #include "classlib/errors.h"
 #include "classlib/screen.h"
 
@@ -326,15 +328,32 @@ QString TGroupBox::PictureCacheKey(const QString& path) {
     return key;
 }
 
+QImage TGroupBox::CompiledInFramePicture(const QString& path) {
+    // Decoded at build time from Qt's resource; taken only while the
+    // resource is still that very file, so that another Qt's picture is
+    // never shown in its place.
+    const Picture& picture = fusion_group_box_pictures().front();
+    const QResource resource(path);
+    if (!resource.isValid()) return {};
+    const QByteArray bytes = resource.uncompressedData();
+    if (static_cast<std::size_t>(bytes.size()) != picture.source_size ||
+        std::memcmp(bytes.constData(), picture.source, picture.source_size) != 0)
+        return {};
+    return picture.image();
+}
+
 void TGroupBox::PreloadFramePicture(const QStyle* style) {
     if (!style || style->name().compare(u"fusion", Qt::CaseInsensitive) != 0) return;
     const QString path = QString::fromLatin1(kFusionGroupBoxPicture);
     const QString key = PictureCacheKey(path);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached)) return;
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
+    QImage image = CompiledInFramePicture(path);
+    if (image.isNull()) {
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        image = reader.read();
+    }
     if (!image.isNull()) QPixmapCache::insert(key, QPixmap::fromImage(image));
 }
 

@@ -131,6 +131,9 @@ public:
     static void PreloadFramePicture(const QStyle* style);
     // The key under which QPixmap::load caches the picture of a file.
     static QString PictureCacheKey(const QString& path);
+    // The compiled-in pixels of the picture at `path`, while the file
+    // there is the one they were decoded from; else a null image.
+    static QImage CompiledInFramePicture(const QString& path);
 
 protected:
     // The frame and caption, and the focus ring of a control inside.

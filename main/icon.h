@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's window icon, compiled in as ready pixels by
-// main/tools/embed_pictures from the pictures in main/icons.
+// classlib/tools/embed_pictures from the pictures in main/icons.
 #pragma once
 
 #include <span>

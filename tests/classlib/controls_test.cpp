@@ -112,6 +112,20 @@ TEST(GroupBoxTest, TheFramePictureIsReadyInThePixmapCache) {
     EXPECT_TRUE(loaded.toImage() == plain.read().convertToFormat(loaded.toImage().format()));
 }
 
+// The compiled-in pixels stand in for Qt's picture only while Qt's file is
+// the one they were decoded from: another file, or none, is read as
+// before.
+TEST(GroupBoxTest, TheCompiledInFramePictureServesOnlyItsOwnFile) {
+    const QString path = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+    const QImage compiled_in = TGroupBox::CompiledInFramePicture(path);
+    ASSERT_FALSE(compiled_in.isNull()) << "this Qt's picture is the one of the build";
+    QImageReader plain(path);
+    EXPECT_EQ(compiled_in, plain.read().convertToFormat(compiled_in.format()));
+    EXPECT_TRUE(TGroupBox::CompiledInFramePicture(QStringLiteral(":/qt-project.org/styles/commonstyle/images/up-16.png"))
+                    .isNull());
+    EXPECT_TRUE(TGroupBox::CompiledInFramePicture(QStringLiteral(":/no/such/picture.png")).isNull());
+}
+
 TEST(LabelTest, SizeFollowsTheCaptionAndTheLeftEdgeStays) {
     test::Host host;
     TLabel label(&host);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <span>
 #include <vector>
 
 #include <QClipboard>
@@ -12,11 +14,13 @@
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include "classlib/embedded_pictures.h"
 #include "classlib/numtext.h"
 #include "engine/errors.h"
 #include "tests/support/test_support.h"
@@ -302,6 +306,22 @@ TEST_F(SpinEditTest, EachHalfShowsItsArrowPicture) {
         ASSERT_GE(widths.size(), 3u) << "no arrow drawn";
         if (part == TSpinButton::Part::Up) EXPECT_LT(widths.front(), widths.back()) << "the upper arrow points up";
         else EXPECT_GT(widths.front(), widths.back()) << "the lower arrow points down";
+    }
+}
+
+// The arrows' pictures are compiled in as ready pixels: the very pixels
+// Qt's PNG reader gives for the files they come from.
+TEST(SpinArrowPictures, AreThePixelsOfTheirFiles) {
+    const char* const files[] = {"SPINUP.png", "SPINUP@2x.png", "SPINDOWN.png", "SPINDOWN@2x.png"};
+    const std::span<const Picture> pictures = spin_arrow_pictures();
+    ASSERT_EQ(pictures.size(), std::size(files));
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        QImageReader reader(QStringLiteral(GESTAVO_CLASSLIB_IMAGES "/") + QLatin1String(files[i]), "png");
+        const QImage decoded = reader.read();
+        ASSERT_FALSE(decoded.isNull()) << reader.errorString().toStdString();
+        const QImage compiled_in = pictures[i].image();
+        EXPECT_EQ(compiled_in, decoded.convertToFormat(compiled_in.format()));
     }
 }
 
