@@ -137,9 +137,35 @@ void apply_font_color(QWidget* widget, const TColor& color) {
     widget->setPalette(own);
 }
 
+double srgb_power(double y) {
+    if (!(y > 0)) return 0;
+    // y^2.4 = y^2 * (y^2)^(1/5). Libm's pow would serve, but a start's few
+    // calls of it read about a quarter of a megabyte of libm's code and
+    // tables into the program's memory. The root takes Newton's steps
+    // instead, in extended precision, from above: the steps fall towards
+    // the root and stop where they no longer fall.
+    const long double square = static_cast<long double>(y) * y;
+    long double root = std::max<long double>(1, square);
+    for (int step = 0; step < 200; ++step) {
+        const long double fourth = (root * root) * (root * root);
+        const long double next = (4 * root + square / fourth) / 5;
+        if (!(next < root)) break;
+        root = next;
+    }
+    // That is y to the power 12/5; std::pow(y, 2.4) raises y to the double
+    // nearest 2.4, a little less, and so gives a little more: the product
+    // takes that gap times ln y too (ln y = 5/2 ln root, from the series of
+    // atanh, to a few parts in 10^5, which the gap makes ~1e-21).
+    const long double t = (root - 1) / (root + 1), t2 = t * t;
+    const long double log_y =
+        5 * t * (1 + t2 * (1.0L / 3 + t2 * (1.0L / 5 + t2 * (1.0L / 7 + t2 * (1.0L / 9 + t2 / 11)))));
+    const long double gap = static_cast<long double>(2.4) - 2.4L;
+    return static_cast<double>(square * root * (1 + gap * log_y));
+}
+
 double contrast_ratio(const QColor& a, const QColor& b) {
     const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : srgb_power((v + 0.055) / 1.055); };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     const double la = luminance(a), lb = luminance(b);

@@ -162,6 +162,10 @@ void apply_font_color(QWidget* widget, const TColor& color);
 // The WCAG 2 contrast ratio of two colours, 1 to 21, and the least that
 // text must reach against its background.
 double contrast_ratio(const QColor& a, const QColor& b);
+// y^2.4 for y from 0 to 1, the power of the sRGB curve that the ratio
+// takes each colour channel through: std::pow(y, 2.4) or a neighbour of
+// it, worked out without libm.
+double srgb_power(double y);
 inline constexpr double kMinContrast = 4.5;
 
 // A background for text in `ink` that is `back`, darker or lighter as the

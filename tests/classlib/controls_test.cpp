@@ -2,6 +2,8 @@
 // The simple controls: edit, memo, label, group box and bevel.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontMetrics>
@@ -471,6 +473,23 @@ TEST(FontColor, LegibleBackgroundDeepensAHighlightUntilItsTextReads) {
     EXPECT_GT(legible_background(navy, Qt::black).lightnessF(), navy.lightnessF());
     EXPECT_EQ(legible_background(QColor(0x1a, 0xeb, 0xff), Qt::black), QColor(0x1a, 0xeb, 0xff));
     EXPECT_NEAR(contrast_ratio(Qt::black, Qt::white), 21.0, 1e-9);
+}
+
+// The sRGB power is worked out without libm; over every value a colour
+// channel takes, it gives what std::pow gives, or the double next to it.
+TEST(FontColor, TheSrgbPowerIsStdPowToTheLastUnit) {
+    int same = 0;
+    for (int step = 0; step <= 65535; ++step) {
+        const double v = QColor::fromRgba64(static_cast<quint16>(step), 0, 0).redF();
+        const double y = (v + 0.055) / 1.055;
+        const double ours = srgb_power(y), theirs = std::pow(y, 2.4);
+        if (ours == theirs) ++same;
+        else ASSERT_EQ(std::nextafter(ours, theirs), theirs) << "channel " << step << ": " << ours << " against " << theirs;
+    }
+    EXPECT_GT(same, 65535 * 99 / 100) << "nearly always the very double";
+    EXPECT_EQ(srgb_power(0), 0);
+    EXPECT_EQ(srgb_power(1), 1);
+    EXPECT_EQ(srgb_power(-1), 0);
 }
 
 TEST(LabelTest, FontStyleSetsExactlyTheNamedStyles) {
