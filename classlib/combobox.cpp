@@ -33,7 +33,7 @@ public:
 
 }  // namespace
 
-TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this), backdrop_(this) {
     setFocusPolicy(Qt::NoFocus);
     setStyle(application_proxy_style<ListPopupStyle>());
     setMaxVisibleItems(8);
@@ -262,6 +262,14 @@ void TComboBox::FitItems() {
 void TComboBox::resizeEvent(QResizeEvent* event) {
     QComboBox::resizeEvent(event);
     deliver([this] { FitItems(); });
+}
+
+void TComboBox::paintEvent(QPaintEvent* event) {
+    deliver([&] {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        if (!backdrop_.Paint(option)) QComboBox::paintEvent(event);
+    });
 }
 
 void TComboBox::changeEvent(QEvent* event) {

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QString>
 
+#include "classlib/backdrop.h"
 #include "classlib/control.h"
 
 namespace gestavo {
@@ -44,6 +45,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void Loaded() override { FitItems(); }
 
 private:
@@ -61,6 +63,10 @@ private:
     bool fitting_ = false;
     QString shown_;  // the entry shown when it last changed
     ShortcutOverrideAnswers pick_key_overrides_;
+    // Opaque: the box and what shows through its corners are one kept
+    // picture, so that a new entry repaints neither the window beneath
+    // nor the style's frame.
+    ComboBackdrop backdrop_;
 };
 
 }  // namespace gestavo

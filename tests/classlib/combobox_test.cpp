@@ -6,6 +6,8 @@
 #include <functional>
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -114,6 +116,130 @@ TEST_P(ComboBoxTest, AnOpenListShowsAtMostEightRows) {
     EXPECT_GE(view->viewport()->height(), row * 8 - 2);
     combo->hidePopup();
 }
+
+// The box paints from a kept picture of itself over what lies beneath it:
+// a new entry repaints neither the window nor the group box beneath, and
+// each state (entry, focus, pointer over it, palette, window active or
+// not) shows as in a window where the box is first painted in that state.
+class ComboBoxPictureTest : public ::testing::TestWithParam<TComboBoxStyle> {
+protected:
+    struct Window {
+        test::Host host;
+        QGroupBox box{QStringLiteral(" Month "), &host};
+        QLineEdit other{&host};
+        TComboBox combo{&box};
+        Window(TComboBoxStyle style, int index) {
+            // In pixels, as the definitions give fonts.
+            QFont font = host.font();
+            font.setPixelSize(13);
+            host.setFont(font);
+            other.setReadOnly(true);
+            host.resize(220, 120);
+            box.setGeometry(10, 4, 165, 70);
+            other.setGeometry(10, 80, 60, 24);
+            combo.SetStyle(style);
+            combo.setGeometry(19, 23, 103, 24);
+            combo.setFocusPolicy(Qt::StrongFocus);
+            combo.SetProperty("Items", list_of({"January", "February", "March"}));
+            combo.SetItemIndex(index);
+            // No text cursor, which blinks.
+            if (combo.lineEdit()) combo.lineEdit()->setReadOnly(true);
+        }
+    };
+    struct State {
+        bool focus = false, pointer = false, recoloured = false;
+    };
+    void Put(Window& w, const State& state) {
+        w.host.setPalette(state.recoloured ? recoloured : QPalette());
+        (state.focus ? static_cast<QWidget&>(w.combo) : w.other).setFocus();
+        if (state.pointer) QTest::mouseMove(&w.combo, QPoint(10, 10));
+        else QTest::mouseMove(&w.host, QPoint(200, 110));
+        QCoreApplication::processEvents();
+    }
+    // Beside the window under test: a grab shows what lies on top.
+    QImage Fresh(int index, const State& state) {
+        Window made(GetParam(), index);
+        made.host.move(300, 0);
+        made.host.ShowActive();
+        Put(made, state);
+        return test::shown(&made.host);
+    }
+    QPalette recoloured = [] {
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Window, QColor(0x30, 0x60, 0x90));
+        palette.setColor(QPalette::Button, QColor(0x90, 0x60, 0x30));
+        return palette;
+    }();
+};
+
+TEST_P(ComboBoxPictureTest, EachStateShowsAsAFirstPaintShowsIt) {
+    Window changed(GetParam(), 0);
+    changed.host.move(0, 0);
+    changed.host.ShowActive();
+    Put(changed, {});
+    test::PaintCount box_paints(&changed.box);
+    test::PaintCount host_paints(&changed.host);
+    changed.combo.SetItemIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box_paints.paints, 0) << "nothing beneath the box repaints";
+    EXPECT_EQ(host_paints.paints, 0);
+    const QImage first = test::shown(&changed.host);
+    EXPECT_TRUE(first == Fresh(1, {}));
+    for (const State& state : {State{true}, State{false, true}, State{true, true}, State{false, false, true},
+                               State{true, false, true}, State{}}) {
+        SCOPED_TRACE(testing::Message() << "focus " << state.focus << ", pointer " << state.pointer
+                                        << ", recoloured " << state.recoloured);
+        for (int index : {2, 1}) {
+            // Active again after the other window's first paint.
+            changed.host.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&changed.host));
+            Put(changed, state);
+            changed.combo.SetItemIndex(index);
+            QCoreApplication::processEvents();
+            const QImage shown = test::shown(&changed.host);
+            EXPECT_TRUE(shown == Fresh(index, state)) << "entry " << index;
+        }
+    }
+    // The window no longer active: its palette's other group, as a window
+    // first painted while another is active shows it.
+    QPalette inactive_palette = QApplication::palette();
+    inactive_palette.setColor(QPalette::Inactive, QPalette::Button, QColor(0x40, 0x90, 0x40));
+    changed.host.setPalette(inactive_palette);
+    changed.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&changed.host));
+    QCoreApplication::processEvents();
+    const QImage active = test::shown(&changed.host);
+    QWidget elsewhere;
+    elsewhere.setGeometry(600, 400, 50, 50);  // away from the windows
+    const auto activate_elsewhere = [&] {
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        QCoreApplication::processEvents();
+    };
+    activate_elsewhere();
+    const QImage inactive = test::shown(&changed.host);
+    EXPECT_FALSE(inactive == active);
+    {
+        Window made(GetParam(), 1);
+        made.host.move(300, 0);
+        made.host.setPalette(inactive_palette);
+        made.host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&made.host));
+        activate_elsewhere();
+        EXPECT_TRUE(test::shown(&made.host) == inactive);
+    }
+    changed.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&changed.host));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::shown(&changed.host) == active) << "active again, as before";
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, ComboBoxPictureTest,
+                         ::testing::Values(TComboBoxStyle::csDropDown, TComboBoxStyle::csDropDownList),
+                         [](const auto& info) {
+                             return info.param == TComboBoxStyle::csDropDown ? "DropDown" : "DropDownList";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Styles, ComboBoxTest,
                          ::testing::Values(TComboBoxStyle::csDropDown, TComboBoxStyle::csDropDownList),
