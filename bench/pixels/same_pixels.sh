@@ -26,7 +26,9 @@ make_work
 mkdir -p "$shots"
 
 # The steps: a name, then xdotool commands run on the window ($wid is set;
-# positions are in window pixels at 96 dots per inch).
+# positions are in window pixels at 96 dots per inch). After a step the
+# pointer goes back to rest, but after one named hover-..., which shows
+# what the pointer is over.
 steps=(
   "start|"
   "arrow-right|key Right"
@@ -48,6 +50,13 @@ steps=(
   "reference-kind|key Tab Tab Tab Down"
   "focus-away|key Tab"
   "calendar-again|key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Right"
+  "hover-month|mousemove --window \$wid 70 113"
+  "hover-month-arrow|mousemove --window \$wid 112 113"
+  "hover-open-month|click 1 sleep 0.3"
+  "close-month|key Escape"
+  "hover-kind|mousemove --window \$wid 95 35"
+  "hover-open-kind|click 1 sleep 0.3"
+  "close-kind|key Escape"
 )
 
 run_series() {  # binary, folder
@@ -76,7 +85,7 @@ run_series() {  # binary, folder
     if [ -n "$commands" ]; then
       # shellcheck disable=SC2086  # the commands are words for xdotool
       DISPLAY=$display eval xdotool $commands
-      DISPLAY=$display xdotool mousemove --window "$wid" 300 285
+      [[ $name == hover-* ]] || DISPLAY=$display xdotool mousemove --window "$wid" 300 285
     fi
     sleep 0.15
     DISPLAY=$display import -window "$wid" "$(printf '%s/%02d-%s.png' "$out" "$i" "$name")"
