@@ -66,13 +66,13 @@
 #include <QPointer>
 #include <QTest>
 
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include "classlib/application.h"
 #include "engine/civil_date.h"
 #include "engine/due_date.h"
+#include "tests/support/stop_signals.h"
 #include "ui/Setupdlg.h"
 
 namespace {
@@ -83,8 +83,6 @@ constexpr std::size_t kRecentEvents = 40;
 
 // ---------------------------------------------------------- interruption
 
-constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::array<const char*, 3> kStopSignalNames = {"SIGINT", "SIGTERM", "SIGHUP"};
 sigset_t g_stop_signals;
 
 // Blocks the signals that stop a run, in this thread and so in every thread
@@ -92,15 +90,7 @@ sigset_t g_stop_signals;
 // started: they stay pending until stop_signal() takes them, whatever
 // handlers are installed meanwhile. A signal ignored at the start (under
 // nohup, say) stays ignored.
-void hold_stop_signals() {
-    sigemptyset(&g_stop_signals);
-    for (const int number : kStopSignals) {
-        struct sigaction current {};
-        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-        sigaddset(&g_stop_signals, number);
-    }
-    pthread_sigmask(SIG_BLOCK, &g_stop_signals, nullptr);
-}
+void hold_stop_signals() { g_stop_signals = test::block_stop_signals(); }
 
 // The stop signal that has come, taken, or 0.
 int stop_signal() {
@@ -109,27 +99,12 @@ int stop_signal() {
     return number > 0 ? number : 0;
 }
 
-const char* signal_name(int number) {
-    for (std::size_t i = 0; i < kStopSignals.size(); ++i)
-        if (kStopSignals[i] == number) return kStopSignalNames[i];
-    return "a signal";
-}
-
 // Ends the process by `number`, with its default action, so that whoever
 // started it sees the signal; 128 + the number if it is still alive.
 [[noreturn]] void end_by_signal(int number) {
     std::fflush(stdout);
     std::fflush(stderr);
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(number, &fallback, nullptr);
-    raise(number);  // pending in this thread, where it is blocked
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, number);
-    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-    _exit(128 + number);
+    test::end_by_signal(number);
 }
 
 // A small generator of our own over a fixed engine, so that a seed gives
@@ -289,7 +264,7 @@ void Driver::StopIfInterrupted() {
     std::fprintf(stderr,
                  "random_input: interrupted by %s after %ld of %ld events (seed %llu); the run is incomplete, "
                  "and no fault was found in the events it sent\n",
-                 signal_name(number), done, events_, static_cast<unsigned long long>(seed_));
+                 test::stop_signal_name(number), done, events_, static_cast<unsigned long long>(seed_));
     end_by_signal(number);
 }
 

@@ -2,7 +2,6 @@
 #include "tests/support/stop_signals.h"
 
 #include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,10 +12,11 @@ namespace gestavo::test {
 
 namespace {
 constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<const char*, 3> kStopSignalNames = {"SIGINT", "SIGTERM", "SIGHUP"};
 }  // namespace
 
-void end_on_stop_signals(const char* program) {
-    static sigset_t stop;
+sigset_t block_stop_signals() {
+    sigset_t stop;
     sigemptyset(&stop);
     for (const int number : kStopSignals) {
         struct sigaction current {};
@@ -24,22 +24,41 @@ void end_on_stop_signals(const char* program) {
         sigaddset(&stop, number);
     }
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    return stop;
+}
+
+const char* stop_signal_name(int number) {
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i)
+        if (kStopSignals[i] == number) return kStopSignalNames[i];
+    return "a signal";
+}
+
+void end_by_signal(int number) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(number, &fallback, nullptr);
+    raise(number);  // pending in this thread, where it is blocked
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, number);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    _exit(128 + number);
+}
+
+void end_on_stop_signals(const char* program) {
+    static sigset_t stop;
+    stop = block_stop_signals();
     const std::string_view who = program;
     std::thread([who] {
         int number = 0;
         if (sigwait(&stop, &number) != 0) return;
-        const std::string_view name = number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "SIGHUP";
+        const std::string_view name = stop_signal_name(number);
         for (const std::string_view part : {who, std::string_view(": interrupted by "), name,
                                             std::string_view("; the run is incomplete\n")})
             [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, part.data(), part.size());
         // Ended by the signal itself, so that whoever started the run sees it.
-        signal(number, SIG_DFL);
-        sigset_t one;
-        sigemptyset(&one);
-        sigaddset(&one, number);
-        raise(number);
-        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-        _exit(128 + number);
+        end_by_signal(number);
     }).detach();
 }
 
