@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classlib/backdrop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -53,6 +54,26 @@ bool same_combo(const QStyleOptionComboBox& a, const QStyleOptionComboBox& b) {
 }
 
 }  // namespace
+
+QPixmap opaque_picture(const QPixmap& picture) {
+    QImage image = picture.toImage();
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+        if (image.hasAlphaChannel()) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        else return picture;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; })) return {};
+    }
+    // An opaque premultiplied pixel is its colour with alpha 255, which is
+    // how RGB32 holds it: the same bytes, read without alpha.
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    // As it is, not in the screen's format (a 16-bit screen's would lose
+    // bits of each colour).
+    QPixmap opaque = QPixmap::fromImage(std::move(image), Qt::NoFormatConversion);
+    opaque.setDevicePixelRatio(picture.devicePixelRatio());
+    return opaque;
+}
 
 Backdrop::Backdrop(QWidget* control) : control_(control) {
     control->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -136,7 +157,8 @@ QPixmap Backdrop::LookOver(const std::function<void(QPainter&)>& draw) {
     painter.setLayoutDirection(control_->layoutDirection());
     draw(painter);
     painter.end();
-    return picture;
+    QPixmap opaque = opaque_picture(picture);
+    return opaque.isNull() ? picture : opaque;
 }
 
 void Backdrop::Watch(QObject* watched, QEvent* event) {

@@ -29,6 +29,11 @@ class QPaintEvent;
 
 namespace gestavo {
 
+// `picture` in a format without alpha where every pixel of it is opaque,
+// else null. Painted onto the window, a picture without alpha is copied
+// row by row, one with alpha blended pixel by pixel, to the same pixels.
+QPixmap opaque_picture(const QPixmap& picture);
+
 // What lies beneath a control: its ancestors' painting where it lies. The
 // control is made opaque. Its move, a new size, palette, style or font, and
 // an ancestor's paint where it lies, drop the picture and what was made
@@ -56,7 +61,8 @@ protected:
     // The ancestors' painting where the control lies, at its pixel ratio.
     const QPixmap& Beneath();
     // A copy of Beneath() with a painter on it, set up as a painter on the
-    // control starts (font, pen, background).
+    // control starts (font, pen, background); without alpha where it came
+    // out opaque (opaque_picture).
     QPixmap LookOver(const std::function<void(QPainter&)>& draw);
 
     QWidget* control_;

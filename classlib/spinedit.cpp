@@ -118,13 +118,7 @@ void TSpinButton::paintEvent(QPaintEvent*) {
             QPainter on_picture(&made);
             DrawParts(on_picture, ratio);
             on_picture.end();
-            const QImage image = made.toImage();
-            bool opaque = true;
-            for (int y = 0; y < image.height() && opaque; ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-                opaque = std::all_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; });
-            }
-            if (opaque) pictures_[which] = made;
+            pictures_[which] = opaque_picture(made);
         }
         if (pictures_[which].isNull()) return DrawParts(painter, ratio);
         painter.drawPixmap(0, 0, pictures_[which]);

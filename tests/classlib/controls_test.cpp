@@ -97,6 +97,32 @@ TEST(EditTest, OpaqueOverWhatLiesBeneath) {
     EXPECT_TRUE(test::shown(&ours.host) == test::shown(&plain.host));
 }
 
+// A kept picture goes without alpha only where every pixel is opaque, and
+// keeps its pixels and pixel ratio then.
+TEST(OpaquePicture, DropsAlphaOnlyWhereEveryPixelIsOpaque) {
+    const auto picture = [](QImage::Format format, QColor corner) {
+        QImage image(6, 4, format);
+        image.fill(QColor(0x20, 0x80, 0xc0));
+        image.setPixelColor(5, 3, corner);
+        QPixmap made = QPixmap::fromImage(image, Qt::NoFormatConversion);
+        made.setDevicePixelRatio(1.5);
+        return made;
+    };
+    const QPixmap opaque = picture(QImage::Format_ARGB32_Premultiplied, QColor(0xff, 0xee, 0x01));
+    const QPixmap made = opaque_picture(opaque);
+    ASSERT_FALSE(made.isNull());
+    EXPECT_FALSE(made.hasAlphaChannel());
+    EXPECT_EQ(made.devicePixelRatio(), 1.5);
+    EXPECT_EQ(made.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              opaque.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+    EXPECT_TRUE(opaque_picture(picture(QImage::Format_ARGB32_Premultiplied, QColor(0xff, 0xee, 0x01, 0xfe))).isNull());
+    EXPECT_TRUE(opaque_picture(picture(QImage::Format_ARGB32, QColor(0, 0, 0, 0))).isNull());
+    // Straight alpha, opaque: the same colours without alpha.
+    EXPECT_EQ(opaque_picture(picture(QImage::Format_ARGB32, QColor(0xff, 0xee, 0x01))).toImage().pixel(5, 3),
+              qRgb(0xff, 0xee, 0x01));
+}
+
 // The picture of Fusion's group box frames is found in the pixmap cache
 // where the style looks for it: the style's own load returns the very
 // pixmap put there, and reads the file through no image plugin.
